@@ -1,0 +1,354 @@
+// InfInt: an exact signed integer of unbounded size.
+//
+// Values are held in base 10^9, so that decimal text converts in linear time
+// and every limb prints as nine digits.  Values of up to three limbs that fit
+// in 64 bits take inline fast paths in this header that use the machine's own
+// arithmetic; everything else goes to the out-of-line code under src/.
+#pragma once
+
+#include <bigint/LimbVector.hpp>
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace bigint {
+
+// Normal form, the invariant of this type:
+//   - `limbs` holds the magnitude in base `limbBase`, least significant limb
+//     first; there is at least one limb; every limb lies in 0..`limbMax`;
+//   - the most significant limb is not 0, except for zero, which is exactly
+//     one limb 0;
+//   - `nonNegative` is true for zero and positive values.
+// Every operation delivers its results in normal form.
+//
+// The fields are public so that code can build a value limb by limb (the
+// "working form": limbs of any sign, out of range, leading zeros) and bring it
+// to normal form with correct().  Comparisons look at the stored fields as
+// they are.  Every other operation reads an operand that is not in normal form
+// as the value its fields denote (the sign of `nonNegative` times the sum of
+// limb i * limbBase^i; no limbs at all is zero) and still gives a result in
+// normal form.
+//
+// Misuse: a zero divisor writes "Division by zero!" and the square root of a
+// value that is not positive writes "intSqrt called for non-positive
+// integer: <value>" to std::cerr, each as one flushed line; both give 0.
+//
+// Exhausted storage throws std::bad_alloc (std::length_error past 2^32 - 1
+// limbs).  Every operation gives the strong guarantee: const operators leave
+// their operands untouched, and an in-place operator (+=, -=, *=, ++,
+// assignment, correct) that throws leaves its left operand exactly as it was.
+class InfInt {
+public:
+    static constexpr int limbBase = 1000000000;
+    static constexpr int limbMax = limbBase - 1;
+    static constexpr int limbDigits = 9;
+
+    LimbVector limbs;
+    bool nonNegative;
+
+    InfInt() noexcept : nonNegative(true) { setMagnitude(0, false); }
+    InfInt(int value) noexcept { assignInt(value); }
+
+    // Reads decimal text: an optional '-' and one or more decimal digits give
+    // exactly the value they denote ("" and "-" give zero).  Any other text is
+    // read in chunks of nine characters from the right, each chunk as std::atoi
+    // reads it, and the outcome brought to normal form.
+    explicit InfInt(const std::string& text);
+
+    InfInt(const InfInt&) = default;
+    InfInt(InfInt&&) noexcept = default;
+    InfInt& operator=(const InfInt&) = default;
+    InfInt& operator=(InfInt&&) noexcept = default;
+    ~InfInt() = default;
+
+    InfInt& operator=(int value) noexcept {
+        assignInt(value);
+        return *this;
+    }
+
+    // Brings a working form to normal form in place, keeping its value.
+    // trimOnly: only strip zero limbs from the top (no range or sign handling).
+    // signValid: `nonNegative` is part of the working value; otherwise the
+    // value is the signed sum of the limbs alone and the flag is set from it.
+    // Note that with signValid a zero of several limbs keeps its flag, as the
+    // one-limb test of the sign step comes before the trim.
+    void correct(bool trimOnly, bool signValid);
+
+    std::string toString() const;
+
+    // Comparisons decide on the stored fields: sign flags, then limb counts,
+    // then limbs from the most significant down.  For values in normal form
+    // this is the numeric order.
+    bool operator==(const InfInt& other) const noexcept {
+        return nonNegative == other.nonNegative && compareStoredLimbs(other) == 0;
+    }
+    bool operator!=(const InfInt& other) const noexcept { return !(*this == other); }
+    bool operator<(const InfInt& other) const noexcept {
+        if (nonNegative != other.nonNegative) {
+            return !nonNegative;
+        }
+        const int order = compareStoredLimbs(other);
+        return nonNegative ? order < 0 : order > 0;
+    }
+    bool operator<=(const InfInt& other) const noexcept {
+        if (nonNegative != other.nonNegative) {
+            return !nonNegative;
+        }
+        const int order = compareStoredLimbs(other);
+        return nonNegative ? order <= 0 : order >= 0;
+    }
+    bool operator>(const InfInt& other) const noexcept { return other < *this; }
+
+    InfInt operator+(const InfInt& other) const {
+        InfInt sum{Empty{}};
+        if (!addSmall(*this, other, false, sum)) {
+            sum = addLarge(*this, other, false);
+        }
+        return sum;
+    }
+    InfInt operator-(const InfInt& other) const {
+        InfInt difference{Empty{}};
+        if (!addSmall(*this, other, true, difference)) {
+            difference = addLarge(*this, other, true);
+        }
+        return difference;
+    }
+    InfInt& operator+=(const InfInt& other) {
+        if (!addSmall(*this, other, false, *this)) {
+            addInPlaceLarge(other, false);
+        }
+        return *this;
+    }
+    InfInt& operator-=(const InfInt& other) {
+        if (!addSmall(*this, other, true, *this)) {
+            addInPlaceLarge(other, true);
+        }
+        return *this;
+    }
+
+    // Postfix increment: steps the value by one and returns its old value.
+    InfInt operator++(int) {
+        InfInt before(*this);
+        if (!incrementSmall()) {
+            incrementLarge();
+        }
+        return before;
+    }
+
+    InfInt operator*(int factor) const {
+        InfInt product{Empty{}};
+        if (!multiplySmall(*this, factor, product)) {
+            product = multiplyLarge(*this, factor);
+        }
+        return product;
+    }
+    InfInt& operator*=(int factor) {
+        if (!multiplySmall(*this, factor, *this)) {
+            *this = multiplyLarge(*this, factor);
+        }
+        return *this;
+    }
+    InfInt operator*(const InfInt& other) const {
+        InfInt product{Empty{}};
+        std::uint64_t a;
+        std::uint64_t b;
+        std::uint64_t magnitude;
+        if (magnitude64(a) && other.magnitude64(b) && !__builtin_mul_overflow(a, b, &magnitude)) {
+            product.setMagnitude(magnitude, isNegative() != other.isNegative());
+        } else {
+            product = multiplyLarge(*this, other);
+        }
+        return product;
+    }
+
+    // Truncating division; the remainder has the sign of the dividend.
+    InfInt operator/(const InfInt& divisor) const {
+        InfInt quotient{Empty{}};
+        if (!divideSmall(*this, divisor, &quotient, nullptr)) {
+            divideLarge(*this, divisor, &quotient, nullptr);
+        }
+        return quotient;
+    }
+    InfInt operator%(const InfInt& divisor) const {
+        InfInt remainder{Empty{}};
+        if (!divideSmall(*this, divisor, nullptr, &remainder)) {
+            divideLarge(*this, divisor, nullptr, &remainder);
+        }
+        return remainder;
+    }
+
+    // The integer square root (rounded down) of a positive value.
+    InfInt intSqrt() const;
+
+private:
+    struct Empty {};
+    explicit InfInt(Empty) noexcept : nonNegative(true) {}
+
+    bool isNegative() const noexcept { return !nonNegative; }
+
+    void assignInt(int value) noexcept {
+        const bool negative = value < 0;
+        // Negate in unsigned arithmetic so that -2147483648 needs no special case.
+        const std::uint64_t magnitude = negative ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        setMagnitude(magnitude, negative);
+    }
+
+    // Stores a magnitude below 2^64 in normal form (one to three limbs, so the
+    // limbs always fit in the storage already there).
+    void setMagnitude(std::uint64_t magnitude, bool negative) noexcept {
+        int parts[3];
+        std::uint32_t count = 1;
+        const std::uint64_t high = magnitude / limbBase;
+        parts[0] = static_cast<int>(magnitude - high * limbBase);
+        if (high != 0) {
+            const std::uint64_t top = high / limbBase;
+            parts[1] = static_cast<int>(high - top * limbBase);
+            count = 2;
+            if (top != 0) {
+                parts[2] = static_cast<int>(top);
+                count = 3;
+            }
+        }
+        limbs.assignShort(parts, count);
+        nonNegative = !negative || magnitude == 0;
+    }
+
+    // The magnitude as a 64-bit integer, if the stored limbs are one to three
+    // limbs in 0..limbMax whose value fits (a top limb of at most 17 when
+    // there are three).  Other shapes take the general paths.
+    bool magnitude64(std::uint64_t& magnitude) const noexcept {
+        const int* limb = limbs.data();
+        switch (limbs.size()) {
+            case 1:
+                magnitude = static_cast<std::uint32_t>(limb[0]);
+                return magnitude < limbBase;
+            case 2: {
+                const std::uint32_t low = static_cast<std::uint32_t>(limb[0]);
+                const std::uint32_t high = static_cast<std::uint32_t>(limb[1]);
+                magnitude = std::uint64_t{high} * limbBase + low;
+                return low < limbBase && high < limbBase;
+            }
+            case 3: {
+                const std::uint32_t low = static_cast<std::uint32_t>(limb[0]);
+                const std::uint32_t middle = static_cast<std::uint32_t>(limb[1]);
+                const std::uint32_t high = static_cast<std::uint32_t>(limb[2]);
+                constexpr std::uint64_t limbBaseSquared = std::uint64_t{limbBase} * limbBase;
+                magnitude = (std::uint64_t{high} * limbBaseSquared) + std::uint64_t{middle} * limbBase + low;
+                return low < limbBase && middle < limbBase && high <= 17;
+            }
+            default:
+                return false;
+        }
+    }
+
+    int compareStoredLimbs(const InfInt& other) const noexcept {
+        const std::size_t count = limbs.size();
+        if (count != other.limbs.size()) {
+            return count < other.limbs.size() ? -1 : 1;
+        }
+        const int* mine = limbs.data();
+        const int* theirs = other.limbs.data();
+        for (std::size_t k = count; k-- > 0;) {
+            if (mine[k] != theirs[k]) {
+                return mine[k] < theirs[k] ? -1 : 1;
+            }
+        }
+        return 0;
+    }
+
+    // a + b, or a - b when `subtract`, into `out` (which may be a or b), when
+    // both operands and the result fit in 64 bits.
+    static bool addSmall(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
+        std::uint64_t x;
+        std::uint64_t y;
+        if (!a.magnitude64(x) || !b.magnitude64(y)) {
+            return false;
+        }
+        const bool negativeX = a.isNegative();
+        const bool negativeY = b.isNegative() != subtract;
+        if (negativeX == negativeY) {
+            const std::uint64_t sum = x + y;
+            if (sum < x) {
+                return false;
+            }
+            out.setMagnitude(sum, negativeX);
+        } else if (x >= y) {
+            out.setMagnitude(x - y, negativeX);
+        } else {
+            out.setMagnitude(y - x, negativeY);
+        }
+        return true;
+    }
+
+    static bool multiplySmall(const InfInt& a, int factor, InfInt& out) noexcept {
+        std::uint64_t x;
+        std::uint64_t product;
+        const std::uint64_t y = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
+        if (!a.magnitude64(x) || __builtin_mul_overflow(x, y, &product)) {
+            return false;
+        }
+        out.setMagnitude(product, a.isNegative() != (factor < 0));
+        return true;
+    }
+
+    // Division of values that fit in 64 bits, by 32-bit division where both fit
+    // in 32 bits.  A zero divisor goes to the general path, which reports it.
+    static bool divideSmall(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) noexcept {
+        std::uint64_t x;
+        std::uint64_t y;
+        if (!a.magnitude64(x) || !b.magnitude64(y) || y == 0) {
+            return false;
+        }
+        std::uint64_t q;
+        std::uint64_t r;
+        if ((x | y) <= UINT32_MAX) {
+            q = static_cast<std::uint32_t>(x) / static_cast<std::uint32_t>(y);
+            r = static_cast<std::uint32_t>(x) % static_cast<std::uint32_t>(y);
+        } else {
+            q = x / y;
+            r = x % y;
+        }
+        if (quotient != nullptr) {
+            quotient->setMagnitude(q, a.isNegative() != b.isNegative());
+        }
+        if (remainder != nullptr) {
+            remainder->setMagnitude(r, a.isNegative());
+        }
+        return true;
+    }
+
+    // Steps a positive value of one or two limbs in normal form whose lowest
+    // limb has room for one more.
+    bool incrementSmall() noexcept {
+        if (!nonNegative) {
+            return false;
+        }
+        int* limb = limbs.data();
+        const std::size_t count = limbs.size();
+        const bool lowHasRoom = count != 0 && static_cast<std::uint32_t>(limb[0]) < static_cast<std::uint32_t>(limbMax);
+        const bool shapeIsNormal =
+            count == 1 || (count == 2 && static_cast<std::uint32_t>(limb[1]) - 1u < static_cast<std::uint32_t>(limbMax));
+        if (!lowHasRoom || !shapeIsNormal) {
+            return false;
+        }
+        ++limb[0];
+        return true;
+    }
+
+    // The general paths, out of line.
+    static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
+    void addInPlaceLarge(const InfInt& other, bool subtract);
+    void incrementLarge();
+    static InfInt multiplyLarge(const InfInt& a, int factor);
+    static InfInt multiplyLarge(const InfInt& a, const InfInt& b);
+    static void divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder);
+};
+
+// Writes the toString() text as one piece, so the stream's width, fill and
+// adjustment apply to the whole number as they do for a std::string.
+std::ostream& operator<<(std::ostream& out, const InfInt& value);
+
+}  // namespace bigint
+
+using bigint::InfInt;

@@ -1,0 +1,272 @@
+// A growable sequence of 32-bit limbs with a small inline buffer.
+//
+// The first InlineCapacity limbs live inside the object itself, so short
+// values are created, copied and destroyed without touching the heap; longer
+// sequences move to a heap block that grows geometrically.  The interface is
+// the part of std::vector<int> that the integer type and its users need.
+//
+// Storage never moves back inline once it has gone to the heap: capacity only
+// grows, so "capacity_ > InlineCapacity" is the one test for where the limbs
+// live.  Every operation that allocates does so before it changes anything,
+// so a failed allocation (std::bad_alloc) leaves the sequence as it was.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace bigint {
+
+template <std::uint32_t InlineCapacity>
+class BasicLimbVector {
+    static_assert(InlineCapacity >= 1, "the inline buffer holds at least one limb");
+
+public:
+    using value_type = int;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = int&;
+    using const_reference = const int&;
+    using iterator = int*;
+    using const_iterator = const int*;
+
+    static constexpr std::uint32_t inlineCapacity = InlineCapacity;
+
+    BasicLimbVector() noexcept = default;
+
+    BasicLimbVector(std::initializer_list<int> init) { assign(init.begin(), init.size()); }
+    BasicLimbVector(const std::vector<int>& source) { assign(source.data(), source.size()); }
+    BasicLimbVector(size_type count, int value) { resize(count, value); }
+
+    BasicLimbVector(const BasicLimbVector& other) {
+        if (other.isInline()) {
+            copyInlineFrom(other);
+        } else {
+            assign(other.data(), other.size_);
+        }
+    }
+
+    BasicLimbVector(BasicLimbVector&& other) noexcept { stealFrom(other); }
+
+    ~BasicLimbVector() { releaseHeap(); }
+
+    BasicLimbVector& operator=(const BasicLimbVector& other) {
+        if (this != &other) {
+            if (other.isInline() && isInline()) {
+                copyInlineFrom(other);
+            } else {
+                assign(other.data(), other.size_);
+            }
+        }
+        return *this;
+    }
+
+    BasicLimbVector& operator=(BasicLimbVector&& other) noexcept {
+        if (this != &other) {
+            releaseHeap();
+            stealFrom(other);
+        }
+        return *this;
+    }
+
+    BasicLimbVector& operator=(std::initializer_list<int> init) {
+        assign(init.begin(), init.size());
+        return *this;
+    }
+
+    BasicLimbVector& operator=(const std::vector<int>& source) {
+        assign(source.data(), source.size());
+        return *this;
+    }
+
+    operator std::vector<int>() const { return std::vector<int>(begin(), end()); }
+
+    // Element access.  operator[] is unchecked, as for std::vector.
+    int* data() noexcept { return isInline() ? storage_.inlineLimbs : storage_.heapLimbs; }
+    const int* data() const noexcept { return isInline() ? storage_.inlineLimbs : storage_.heapLimbs; }
+    int& operator[](size_type i) noexcept { return data()[i]; }
+    const int& operator[](size_type i) const noexcept { return data()[i]; }
+    int& front() noexcept { return data()[0]; }
+    const int& front() const noexcept { return data()[0]; }
+    int& back() noexcept { return data()[size_ - 1]; }
+    const int& back() const noexcept { return data()[size_ - 1]; }
+
+    iterator begin() noexcept { return data(); }
+    iterator end() noexcept { return data() + size_; }
+    const_iterator begin() const noexcept { return data(); }
+    const_iterator end() const noexcept { return data() + size_; }
+    const_iterator cbegin() const noexcept { return begin(); }
+    const_iterator cend() const noexcept { return end(); }
+
+    // Capacity.
+    size_type size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    size_type capacity() const noexcept { return capacity_; }
+    bool isInline() const noexcept { return capacity_ <= InlineCapacity; }
+    static constexpr size_type max_size() noexcept { return std::numeric_limits<std::uint32_t>::max(); }
+
+    void reserve(size_type wanted) {
+        if (wanted > capacity_) {
+            reallocate(wanted);
+        }
+    }
+
+    // Modifiers.
+    void clear() noexcept { size_ = 0; }
+
+    void push_back(int value) {
+        if (size_ == capacity_) {
+            reallocate(grownCapacity(size_ + size_type{1}));
+        }
+        data()[size_++] = value;
+    }
+
+    void pop_back() noexcept { --size_; }
+
+    void resize(size_type count) { resize(count, 0); }
+
+    void resize(size_type count, int value) {
+        if (count > size_) {
+            reserve(grownCapacity(count));
+            std::fill(data() + size_, data() + count, value);
+        }
+        size_ = static_cast<std::uint32_t>(count);
+    }
+
+    iterator insert(const_iterator position, int value) { return insert(position, size_type{1}, value); }
+
+    iterator insert(const_iterator position, size_type count, int value) {
+        const size_type index = static_cast<size_type>(position - begin());
+        if (count == 0) {
+            return begin() + index;
+        }
+        reserve(grownCapacity(size_ + count));
+        int* base = data();
+        std::memmove(base + index + count, base + index, (size_ - index) * sizeof(int));
+        std::fill(base + index, base + index + count, value);
+        size_ = static_cast<std::uint32_t>(size_ + count);
+        return base + index;
+    }
+
+    iterator erase(const_iterator position) noexcept { return erase(position, position + 1); }
+
+    iterator erase(const_iterator first, const_iterator last) noexcept {
+        int* base = data();
+        const size_type from = static_cast<size_type>(first - base);
+        const size_type to = static_cast<size_type>(last - base);
+        std::memmove(base + from, base + to, (size_ - to) * sizeof(int));
+        size_ = static_cast<std::uint32_t>(size_ - (to - from));
+        return base + from;
+    }
+
+    // Replaces the contents by at most inlineCapacity limbs.  Never allocates:
+    // the storage, inline or on the heap, always has room for them.
+    void assignShort(const int* source, std::uint32_t count) noexcept {
+        std::memcpy(data(), source, count * sizeof(int));
+        size_ = count;
+    }
+
+    // Replaces the contents by count limbs read from source.  source may point
+    // into this sequence only when no reallocation is needed.
+    void assign(const int* source, size_type count) {
+        reserve(count);
+        if (count != 0) {
+            std::memmove(data(), source, count * sizeof(int));
+        }
+        size_ = static_cast<std::uint32_t>(count);
+    }
+
+    void swap(BasicLimbVector& other) noexcept {
+        BasicLimbVector tmp(std::move(other));
+        other = std::move(*this);
+        *this = std::move(tmp);
+    }
+
+    friend bool operator==(const BasicLimbVector& a, const BasicLimbVector& b) noexcept {
+        return sameLimbs(a.data(), a.size(), b.data(), b.size());
+    }
+    friend bool operator==(const BasicLimbVector& a, const std::vector<int>& b) noexcept {
+        return sameLimbs(a.data(), a.size(), b.data(), b.size());
+    }
+
+private:
+    static bool sameLimbs(const int* a, size_type an, const int* b, size_type bn) noexcept {
+        return an == bn && (an == 0 || std::memcmp(a, b, an * sizeof(int)) == 0);
+    }
+
+    static size_type grownCapacity(size_type needed) {
+        if (needed > max_size()) {
+            throw std::length_error("bigint::LimbVector: too many limbs");
+        }
+        return needed;
+    }
+
+    void copyInlineFrom(const BasicLimbVector& other) noexcept {
+        // Copying the whole fixed-size buffer is cheaper than a loop of variable
+        // length; limbs past the size are never read.
+        std::memcpy(storage_.inlineLimbs, other.storage_.inlineLimbs, sizeof storage_.inlineLimbs);
+        size_ = other.size_;
+        capacity_ = InlineCapacity;
+    }
+
+    void stealFrom(BasicLimbVector& other) noexcept {
+        if (other.isInline()) {
+            copyInlineFrom(other);
+        } else {
+            storage_.heapLimbs = other.storage_.heapLimbs;
+            size_ = other.size_;
+            capacity_ = other.capacity_;
+            other.capacity_ = InlineCapacity;
+        }
+        other.size_ = 0;
+    }
+
+    void releaseHeap() noexcept {
+        if (!isInline()) {
+            ::operator delete(storage_.heapLimbs);
+        }
+    }
+
+    // Moves the limbs to a heap block of at least `wanted` limbs (doubling, so
+    // that repeated push_back stays amortised constant).
+    void reallocate(size_type wanted) {
+        const size_type doubled = std::min<size_type>(size_type{capacity_} * 2, max_size());
+        const size_type newCapacity = grownCapacity(std::max(wanted, doubled));
+        int* block = static_cast<int*>(::operator new(newCapacity * sizeof(int)));
+        if (size_ != 0) {
+            std::memcpy(block, data(), size_type{size_} * sizeof(int));
+        }
+        releaseHeap();
+        storage_.heapLimbs = block;
+        capacity_ = static_cast<std::uint32_t>(newCapacity);
+    }
+
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = InlineCapacity;
+    union Storage {
+        int inlineLimbs[InlineCapacity];
+        int* heapLimbs;
+    } storage_{};
+};
+
+template <std::uint32_t N>
+bool operator==(const std::vector<int>& a, const BasicLimbVector<N>& b) noexcept {
+    return b == a;
+}
+
+// Four inline limbs keep every value below 10^36 off the heap and make an
+// InfInt 32 bytes.  Measured with bench/limb_vector_bench (copy, build and
+// drop of values of 1 to 8 limbs): 4 was fastest for values of up to 4 limbs,
+// and 8 paid about 1.4x on every copy of a short value to save the allocation
+// for 5 to 8 limbs, which the common workloads of this type rarely build.
+inline constexpr std::uint32_t inlineLimbCapacity = 4;
+
+using LimbVector = BasicLimbVector<inlineLimbCapacity>;
+
+}  // namespace bigint

@@ -1,0 +1,70 @@
+// Limb kernels shared by the additive, multiplicative and division code.
+#include "Kernels.hpp"
+
+namespace bigint::kernels {
+
+int compare(const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    if (aLength != bLength) {
+        return aLength < bLength ? -1 : 1;
+    }
+    for (std::size_t k = aLength; k-- > 0;) {
+        if (a[k] != b[k]) {
+            return a[k] < b[k] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    int carry = 0;
+    std::size_t i = 0;
+    for (; i < bLength; ++i) {
+        int sum = a[i] + b[i] + carry;  // at most 2 * limbMax + 1: fits
+        carry = sum >= InfInt::limbBase;
+        out[i] = carry ? sum - InfInt::limbBase : sum;
+    }
+    for (; i < aLength; ++i) {
+        int sum = a[i] + carry;
+        carry = sum == InfInt::limbBase;
+        out[i] = carry ? 0 : sum;
+    }
+    return carry;
+}
+
+void subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    int borrow = 0;
+    std::size_t i = 0;
+    for (; i < bLength; ++i) {
+        int difference = a[i] - b[i] - borrow;
+        borrow = difference < 0;
+        out[i] = borrow ? difference + InfInt::limbBase : difference;
+    }
+    for (; i < aLength; ++i) {
+        int difference = a[i] - borrow;
+        borrow = difference < 0;
+        out[i] = borrow ? InfInt::limbMax : difference;
+    }
+}
+
+std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor, std::uint64_t carryIn) {
+    std::uint64_t carry = carryIn;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint64_t product = static_cast<std::uint32_t>(a[i]) * factor + carry;
+        carry = product / base;
+        a[i] = static_cast<int>(product - carry * base);
+    }
+    return carry;
+}
+
+std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = length; i-- > 0;) {
+        const std::uint64_t current = remainder * base + static_cast<std::uint32_t>(a[i]);
+        const std::uint64_t digit = current / divisor;
+        remainder = current - digit * divisor;
+        a[i] = static_cast<int>(digit);
+    }
+    return static_cast<std::uint32_t>(remainder);
+}
+
+}  // namespace bigint::kernels

@@ -1,0 +1,45 @@
+// Limb kernels: loops over magnitudes in base 10^9, least significant limb
+// first, every limb in 0..limbMax.  Lengths are explicit; no kernel allocates
+// except the Karatsuba multiplication, which takes scratch space of its own.
+#pragma once
+
+#include <bigint/InfInt.hpp>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bigint::kernels {
+
+inline constexpr std::uint32_t base = InfInt::limbBase;
+
+// The length of a magnitude once zero limbs at the top are dropped (at least 1).
+inline std::size_t trimmedLength(const int* limbs, std::size_t length) {
+    while (length > 1 && limbs[length - 1] == 0) {
+        --length;
+    }
+    return length;
+}
+
+// -1, 0 or 1 as a is below, equal to or above b.  Both are trimmed.
+int compare(const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+
+// out = a + b, aLength >= bLength; out has room for aLength + 1 limbs and may
+// be a or b.  Returns the carry out of limb aLength - 1 (0 or 1), which the
+// caller stores or not.
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+
+// out = a - b for a >= b, aLength >= bLength; out has room for aLength limbs
+// and may be a or b.  The result has aLength limbs, zero limbs on top included.
+void subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+
+// a = a * factor + carryIn for factor below 2^32; returns the carry out, which
+// can exceed one limb.
+std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor, std::uint64_t carryIn = 0);
+
+// a = a / divisor for 0 < divisor < 2^32 in place; returns the remainder.
+std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor);
+
+// out = a * b, with out of aLength + bLength limbs, not overlapping a or b.
+void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+
+}  // namespace bigint::kernels

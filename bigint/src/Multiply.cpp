@@ -1,0 +1,168 @@
+// Multiplication: schoolbook by result column for short operands, Karatsuba
+// above a measured threshold.
+#include "Kernels.hpp"
+#include "Operand.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace bigint {
+
+namespace kernels {
+
+namespace {
+
+// Below this many limbs in the shorter operand the schoolbook method wins.
+// Measured with bench/bigint_bench (BM_Multiply at equal lengths, Karatsuba
+// forced at every level against schoolbook alone): the curves cross between
+// 32 and 48 limbs on this machine.
+constexpr std::size_t karatsubaThreshold = 40;
+
+// A limb product is below 10^18, so eighteen of them plus one limb still fit
+// in 64 bits; the column sum is folded into a high part after each block.
+constexpr std::size_t termsPerFold = 18;
+
+// Product scanning: column k collects every a[i] * b[k - i] in a 64-bit sum
+// that is folded into `high` (counted in units of the base) every eighteen
+// terms, so only one or two divisions are needed per block of products.
+void schoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    std::uint64_t carry = 0;
+    const std::size_t columns = aLength + bLength - 1;
+    for (std::size_t k = 0; k < columns; ++k) {
+        std::uint64_t high = carry / base;
+        std::uint64_t low = carry - high * base;
+        std::size_t i = k >= bLength ? k - bLength + 1 : 0;
+        const std::size_t last = std::min(k, aLength - 1);
+        while (i <= last) {
+            const std::size_t blockEnd = std::min(last + 1, i + termsPerFold);
+            for (; i < blockEnd; ++i) {
+                low += static_cast<std::uint64_t>(a[i]) * static_cast<std::uint64_t>(b[k - i]);
+            }
+            const std::uint64_t folded = low / base;
+            high += folded;
+            low -= folded * base;
+        }
+        out[k] = static_cast<int>(low);
+        carry = high;
+    }
+    out[columns] = static_cast<int>(carry);
+}
+
+// target[0..targetLength) += source[0..sourceLength); the sum must fit.
+void addInto(int* target, std::size_t targetLength, const int* source, std::size_t sourceLength) {
+    sourceLength = trimmedLength(source, sourceLength);
+    add(target, target, targetLength, source, std::min(sourceLength, targetLength));
+}
+
+void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+
+// Dispatches on the shape of the operands; aLength >= bLength.
+void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    if (bLength < karatsubaThreshold) {
+        schoolbook(out, a, aLength, b, bLength);
+    } else if (aLength >= 2 * bLength) {
+        // Unbalanced: multiply b by slices of a of b's length and add up.
+        std::fill(out, out + aLength + bLength, 0);
+        std::vector<int> partial(2 * bLength);
+        for (std::size_t offset = 0; offset < aLength; offset += bLength) {
+            const std::size_t slice = std::min(bLength, aLength - offset);
+            if (slice >= bLength) {
+                multiplyOrdered(partial.data(), a + offset, slice, b, bLength);
+            } else {
+                multiplyOrdered(partial.data(), b, bLength, a + offset, slice);
+            }
+            addInto(out + offset, aLength + bLength - offset, partial.data(), slice + bLength);
+        }
+    } else {
+        karatsuba(out, a, aLength, b, bLength);
+    }
+}
+
+// With a = a1 * B^h + a0 and b = b1 * B^h + b0 (B the base, h = aLength / 2,
+// so bLength > h):
+//   a * b = z2 * B^2h + z1 * B^h + z0,  z0 = a0 * b0,  z2 = a1 * b1,
+//   z1 = (a0 + a1) * (b0 + b1) - z0 - z2,
+// three half-size products in place of four.
+void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    const std::size_t h = aLength / 2;
+    const int* a0 = a;
+    const int* a1 = a + h;
+    const int* b0 = b;
+    const int* b1 = b + h;
+    const std::size_t a1Length = aLength - h;
+    const std::size_t b1Length = bLength - h;
+
+    multiply(out, a0, h, b0, h);
+    multiply(out + 2 * h, a1, a1Length, b1, b1Length);
+
+    const std::size_t aSumLength = std::max(h, a1Length) + 1;
+    const std::size_t bSumLength = std::max(h, b1Length) + 1;
+    std::vector<int> scratch(aSumLength + bSumLength + aSumLength + bSumLength);
+    int* aSum = scratch.data();
+    int* bSum = aSum + aSumLength;
+    int* middle = bSum + bSumLength;
+    const std::size_t middleLength = aSumLength + bSumLength;
+
+    // a1 is at least as long as a0; b1 may be the shorter half of b.
+    aSum[aSumLength - 1] = add(aSum, a1, a1Length, a0, h);
+    if (b1Length >= h) {
+        bSum[bSumLength - 1] = add(bSum, b1, b1Length, b0, h);
+    } else {
+        bSum[bSumLength - 1] = add(bSum, b0, h, b1, b1Length);
+    }
+    multiply(middle, aSum, aSumLength, bSum, bSumLength);
+    subtract(middle, middle, middleLength, out, 2 * h);
+    subtract(middle, middle, middleLength, out + 2 * h, a1Length + b1Length);
+    addInto(out + h, aLength + bLength - h, middle, middleLength);
+}
+
+}  // namespace
+
+void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    if (aLength >= bLength) {
+        multiplyOrdered(out, a, aLength, b, bLength);
+    } else {
+        multiplyOrdered(out, b, bLength, a, aLength);
+    }
+}
+
+}  // namespace kernels
+
+InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
+    const Operand x(a);
+    const Operand y(b);
+    InfInt product{Empty{}};
+    if (x.isZero() || y.isZero()) {
+        product.setMagnitude(0, false);
+        return product;
+    }
+    const std::size_t length = x.length + y.length;
+    product.limbs.resize(length);
+    kernels::multiply(product.limbs.data(), x.limbs, x.length, y.limbs, y.length);
+    product.limbs.resize(kernels::trimmedLength(product.limbs.data(), length));
+    product.nonNegative = x.negative == y.negative;
+    return product;
+}
+
+InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
+    const Operand x(a);
+    const std::uint64_t magnitude = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
+    InfInt product{Empty{}};
+    if (x.isZero() || magnitude == 0) {
+        product.setMagnitude(0, false);
+        return product;
+    }
+    // |factor| <= 2^31, so the carry out is below 2^31 + 1 limbs' worth: at
+    // most two more limbs.
+    product.limbs.reserve(x.length + 2);
+    product.limbs.assign(x.limbs, x.length);
+    std::uint64_t carry = kernels::multiplyByWord(product.limbs.data(), x.length, magnitude);
+    while (carry != 0) {
+        product.limbs.push_back(static_cast<int>(carry % kernels::base));
+        carry /= kernels::base;
+    }
+    product.nonNegative = x.negative == (factor < 0);
+    return product;
+}
+
+}  // namespace bigint

@@ -1,0 +1,67 @@
+// A read-only view of an operand as a sign and a trimmed magnitude in range.
+//
+// The general paths work on magnitudes in normal form.  An operand already in
+// normal form is viewed where it lies; any other is copied and brought to
+// normal form first, read as the value its fields denote.
+#pragma once
+
+#include <bigint/InfInt.hpp>
+
+#include <cstddef>
+#include <optional>
+
+namespace bigint {
+
+inline bool isNormal(const InfInt& value) {
+    const std::size_t count = value.limbs.size();
+    if (count == 0) {
+        return false;
+    }
+    const int* limb = value.limbs.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (static_cast<unsigned>(limb[i]) > static_cast<unsigned>(InfInt::limbMax)) {
+            return false;
+        }
+    }
+    if (count == 1) {
+        return limb[0] != 0 || value.nonNegative;
+    }
+    return limb[count - 1] != 0;
+}
+
+// Brings a copy to normal form: the denoted value, zero non-negative.
+inline InfInt normalized(const InfInt& value) {
+    InfInt copy(value);
+    copy.correct(false, true);
+    if (copy.limbs.size() == 1 && copy.limbs[0] == 0) {
+        copy.nonNegative = true;
+    }
+    return copy;
+}
+
+class Operand {
+public:
+    explicit Operand(const InfInt& value) {
+        const InfInt* source = &value;
+        if (!isNormal(value)) {
+            source = &copy_.emplace(normalized(value));
+        }
+        limbs = source->limbs.data();
+        length = source->limbs.size();
+        negative = !source->nonNegative;
+    }
+
+    Operand(const Operand&) = delete;
+    Operand& operator=(const Operand&) = delete;
+
+    bool isZero() const { return length == 1 && limbs[0] == 0; }
+
+    const int* limbs;
+    std::size_t length;
+    bool negative;
+
+private:
+    std::optional<InfInt> copy_;
+};
+
+}  // namespace bigint

@@ -1,0 +1,71 @@
+// Integer square root.
+//
+// Values that fit in 64 bits use the floating-point root, corrected to the
+// exact floor.  Longer values use Newton's iteration x' = (x + v / x) / 2,
+// which decreases monotonically from any start above the root and stops at
+// the floor root the first time it fails to decrease.  The start comes from
+// the root of the top half of the limbs, found the same way, so one or two
+// full-size steps suffice and the cost is a small multiple of one division.
+#include "Operand.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace bigint {
+
+namespace {
+
+std::uint64_t sqrt64(std::uint64_t value) {
+    std::uint64_t root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
+    while (root > 0 && root > value / root) {
+        --root;
+    }
+    while (root + 1 <= value / (root + 1)) {
+        ++root;
+    }
+    return root;
+}
+
+// The limbs of `value` from `first` upward, as a value of their own.
+InfInt highLimbs(const InfInt& value, std::size_t first) {
+    InfInt high;
+    high.limbs.assign(value.limbs.data() + first, value.limbs.size() - first);
+    return high;
+}
+
+// floor(sqrt(value)) for a positive value in normal form.
+InfInt sqrtPositive(const InfInt& value) {
+    const std::size_t count = value.limbs.size();
+    if (count <= 2) {
+        // Below 10^18, so the root is below 10^9 and fits in an int.
+        const std::uint64_t low = static_cast<std::uint32_t>(value.limbs[0]);
+        const std::uint64_t high = count == 2 ? static_cast<std::uint32_t>(value.limbs[1]) : 0;
+        return InfInt(static_cast<int>(sqrt64(high * InfInt::limbBase + low)));
+    }
+    // v < (t + 1)^2 * B^2s for t the root of v's limbs above 2s, so
+    // (t + 1) * B^s lies above the root of v.
+    const std::size_t shift = std::max<std::size_t>(1, count / 4);
+    InfInt estimate = sqrtPositive(highLimbs(value, 2 * shift)) + InfInt(1);
+    estimate.limbs.insert(estimate.limbs.begin(), shift, 0);
+    for (;;) {
+        InfInt next = (estimate + value / estimate) / InfInt(2);
+        if (!(next < estimate)) {
+            return estimate;
+        }
+        estimate = std::move(next);
+    }
+}
+
+}  // namespace
+
+InfInt InfInt::intSqrt() const {
+    const Operand operand(*this);
+    if (operand.negative || operand.isZero()) {
+        std::cerr << "intSqrt called for non-positive integer: " << *this << std::endl;
+        return InfInt(0);
+    }
+    return isNormal(*this) ? sqrtPositive(*this) : sqrtPositive(normalized(*this));
+}
+
+}  // namespace bigint
