@@ -116,7 +116,7 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
         std::cerr << "Division by zero!" << std::endl;
         for (InfInt* result : {quotient, remainder}) {
             if (result != nullptr) {
-                result->setMagnitude(0, false);
+                result->setMagnitude32(0, false);
             }
         }
         return;
@@ -124,7 +124,7 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
     const bool quotientNegative = u.negative != v.negative;
     if (kernels::compare(u.limbs, u.length, v.limbs, v.length) < 0) {
         if (quotient != nullptr) {
-            quotient->setMagnitude(0, false);
+            quotient->setMagnitude32(0, false);
         }
         if (remainder != nullptr) {
             remainder->limbs.assign(u.limbs, u.length);

@@ -133,7 +133,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
     const Operand y(b);
     InfInt product{Empty{}};
     if (x.isZero() || y.isZero()) {
-        product.setMagnitude(0, false);
+        product.setMagnitude32(0, false);
         return product;
     }
     const std::size_t length = x.length + y.length;
@@ -149,7 +149,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
     const std::uint64_t magnitude = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
     InfInt product{Empty{}};
     if (x.isZero() || magnitude == 0) {
-        product.setMagnitude(0, false);
+        product.setMagnitude32(0, false);
         return product;
     }
     // |factor| <= 2^31, so the carry out is below 2^31 + 1 limbs' worth: at

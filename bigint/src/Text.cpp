@@ -78,7 +78,7 @@ InfInt::InfInt(const std::string& text) : nonNegative(true) {
         }
         const std::size_t digitCount = text.size() - start;
         if (digitCount == 0) {
-            setMagnitude(0, false);
+            setMagnitude32(0, false);
             return;
         }
         limbs.reserve((digitCount + digitsPerLimb - 1) / digitsPerLimb);

@@ -47,7 +47,7 @@ public:
     LimbVector limbs;
     bool nonNegative;
 
-    InfInt() noexcept : nonNegative(true) { setMagnitude(0, false); }
+    InfInt() noexcept : nonNegative(true) { setMagnitude32(0, false); }
     InfInt(int value) noexcept { assignInt(value); }
 
     // Reads decimal text: an optional '-' and one or more decimal digits give
@@ -81,7 +81,24 @@ public:
     // then limbs from the most significant down.  For values in normal form
     // this is the numeric order.
     bool operator==(const InfInt& other) const noexcept {
-        return nonNegative == other.nonNegative && compareStoredLimbs(other) == 0;
+        const std::size_t count = limbs.size();
+        if (count == 0 || other.limbs.size() == 0) {
+            return count == other.limbs.size() && nonNegative == other.nonNegative;
+        }
+        const int* mine = limbs.data();
+        const int* theirs = other.limbs.data();
+        // The lowest limbs first: in a test like "x % d == InfInt(0)" they decide
+        // almost every time, which keeps the branch predictable even when the
+        // limb counts vary.
+        if ((mine[0] != theirs[0]) | (nonNegative != other.nonNegative) | (count != other.limbs.size())) {
+            return false;
+        }
+        for (std::size_t k = count; --k > 0;) {
+            if (mine[k] != theirs[k]) {
+                return false;
+            }
+        }
+        return true;
     }
     bool operator!=(const InfInt& other) const noexcept { return !(*this == other); }
     bool operator<(const InfInt& other) const noexcept {
@@ -194,23 +211,33 @@ private:
         setMagnitude(magnitude, negative);
     }
 
-    // Stores a magnitude below 2^64 in normal form (one to three limbs, so the
-    // limbs always fit in the storage already there).
+    // Stores a magnitude below 2^64 in normal form.  It takes one to three
+    // limbs, which the storage always has room for; all three are written and
+    // the size chosen without branches, as the limb count of a remainder is
+    // often unpredictable.
     void setMagnitude(std::uint64_t magnitude, bool negative) noexcept {
-        int parts[3];
-        std::uint32_t count = 1;
+        constexpr std::uint64_t limbBaseSquared = std::uint64_t{limbBase} * limbBase;
         const std::uint64_t high = magnitude / limbBase;
-        parts[0] = static_cast<int>(magnitude - high * limbBase);
-        if (high != 0) {
-            const std::uint64_t top = high / limbBase;
-            parts[1] = static_cast<int>(high - top * limbBase);
-            count = 2;
-            if (top != 0) {
-                parts[2] = static_cast<int>(top);
-                count = 3;
-            }
-        }
-        limbs.assignShort(parts, count);
+        const std::uint64_t top = magnitude / limbBaseSquared;
+        const std::uint32_t count = 1 + static_cast<std::uint32_t>(high != 0) + static_cast<std::uint32_t>(top != 0);
+        int* limb = limbs.resizeShort(count);
+        limb[0] = static_cast<int>(magnitude - high * limbBase);
+        limb[1] = static_cast<int>(high - top * limbBase);
+        limb[2] = static_cast<int>(top);
+        nonNegative = !negative || magnitude == 0;
+    }
+
+    // The same for a magnitude below 2^32, which takes one or two limbs.
+    void setMagnitude32(std::uint32_t magnitude, bool negative) noexcept {
+        // magnitude / 10^9 as (magnitude / 2^9) * ceil(2^52 / 1953125) / 2^52:
+        // the error of the rounded-up reciprocal, 1535754 / 2^52 per unit, times
+        // 2^23 stays below 1, so the quotient is exact for every 32-bit value.
+        // Spelled out because compilers may emit a real divide for the plain
+        // expression on paths they guess to be cold.
+        const std::uint32_t high = static_cast<std::uint32_t>(((magnitude >> 9) * std::uint64_t{2305843010}) >> 52);
+        int* limb = limbs.resizeShort(1 + static_cast<std::uint32_t>(high != 0));
+        limb[0] = static_cast<int>(magnitude - high * limbBase);
+        limb[1] = static_cast<int>(high);
         nonNegative = !negative || magnitude == 0;
     }
 
@@ -300,20 +327,28 @@ private:
         if (!a.magnitude64(x) || !b.magnitude64(y) || y == 0) {
             return false;
         }
-        std::uint64_t q;
-        std::uint64_t r;
+        const bool quotientNegative = a.isNegative() != b.isNegative();
         if ((x | y) <= UINT32_MAX) {
-            q = static_cast<std::uint32_t>(x) / static_cast<std::uint32_t>(y);
-            r = static_cast<std::uint32_t>(x) % static_cast<std::uint32_t>(y);
-        } else {
-            q = x / y;
-            r = x % y;
+            const std::uint32_t x32 = static_cast<std::uint32_t>(x);
+            const std::uint32_t y32 = static_cast<std::uint32_t>(y);
+            if (quotient != nullptr) {
+                quotient->setMagnitude32(x32 / y32, quotientNegative);
+            }
+            if (remainder != nullptr) {
+                remainder->setMagnitude32(x32 % y32, a.isNegative());
+            }
+            return true;
         }
         if (quotient != nullptr) {
-            quotient->setMagnitude(q, a.isNegative() != b.isNegative());
+            quotient->setMagnitude(x / y, quotientNegative);
         }
         if (remainder != nullptr) {
-            remainder->setMagnitude(r, a.isNegative());
+            const std::uint64_t rest = x % y;
+            if (y <= UINT32_MAX) {
+                remainder->setMagnitude32(static_cast<std::uint32_t>(rest), a.isNegative());
+            } else {
+                remainder->setMagnitude(rest, a.isNegative());
+            }
         }
         return true;
     }

@@ -165,11 +165,13 @@ public:
         return base + from;
     }
 
-    // Replaces the contents by at most inlineCapacity limbs.  Never allocates:
-    // the storage, inline or on the heap, always has room for them.
-    void assignShort(const int* source, std::uint32_t count) noexcept {
-        std::memcpy(data(), source, count * sizeof(int));
+    // Sets the size to at most inlineCapacity limbs without allocating: the
+    // storage, inline or on the heap, always has room for inlineCapacity limbs.
+    // The caller writes the limbs through the returned pointer, and may write
+    // all inlineCapacity of them.
+    int* resizeShort(std::uint32_t count) noexcept {
         size_ = count;
+        return data();
     }
 
     // Replaces the contents by count limbs read from source.  source may point
@@ -252,7 +254,7 @@ private:
     union Storage {
         int inlineLimbs[InlineCapacity];
         int* heapLimbs;
-    } storage_{};
+    } storage_;  // limbs past the size are never read, so none is initialised
 };
 
 template <std::uint32_t N>
