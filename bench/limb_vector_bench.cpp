@@ -1,0 +1,129 @@
+// BasicLimbVector<N> for inline capacities N = 4, 6 and 8, at 1 to 8 limbs.
+//
+// The capacity decides which values stay off the heap and how many bytes every
+// copy and move of an InfInt moves, so these are the operations it affects:
+//   BM_Copy      copy-construct 16 vectors from 16 of `size` limbs, then
+//                destroy them (time per pass is for the 16 copies);
+//   BM_Move      move-construct from such a vector and move the limbs back
+//                into the source (two moves and the destruction of an emptied
+//                vector per pass);
+//   BM_PushBack  build a vector of `size` limbs by push_back, then destroy.
+// Names are BM_<operation>/N<capacity>/<size>, the three capacities side by
+// side for each size; bench/ratios.py --subject N4 turns a JSON run into the
+// ratios N4/N6 and N4/N8.
+#include <bigint/LimbVector.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <std::uint32_t N>
+bigint::BasicLimbVector<N> filled(int size) {
+    bigint::BasicLimbVector<N> limbs;
+    for (int k = 0; k < size; ++k) {
+        limbs.push_back(123456789 + k);
+    }
+    return limbs;
+}
+
+// Copies are timed in batches: one copy of an inline vector takes about a
+// nanosecond, too close to the loop's own cost to compare capacities.
+constexpr int copyBatch = 16;
+
+template <std::uint32_t N>
+void BM_Copy(benchmark::State& state) {
+    using Vector = bigint::BasicLimbVector<N>;
+    const int size = static_cast<int>(state.range(0));
+    std::vector<Vector> sources;
+    for (int k = 0; k < copyBatch; ++k) {
+        sources.push_back(filled<N>(size));
+    }
+    alignas(Vector) unsigned char slots[copyBatch][sizeof(Vector)];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sources.data());
+        for (int k = 0; k < copyBatch; ++k) {
+            new (slots[k]) Vector(sources[static_cast<std::size_t>(k)]);
+        }
+        benchmark::ClobberMemory();
+        for (int k = 0; k < copyBatch; ++k) {
+            std::launder(reinterpret_cast<Vector*>(slots[k]))->~Vector();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * copyBatch);
+}
+
+template <std::uint32_t N>
+void BM_Move(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    bigint::BasicLimbVector<N> source = filled<N>(size);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&source);
+        bigint::BasicLimbVector<N> moved(std::move(source));
+        benchmark::DoNotOptimize(moved.data());
+        // Hand the limbs back, so every pass moves a vector of `size` limbs.
+        source = std::move(moved);
+        benchmark::ClobberMemory();
+    }
+}
+
+template <std::uint32_t N>
+void BM_PushBack(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        bigint::BasicLimbVector<N> limbs;
+        for (int k = 0; k < size; ++k) {
+            limbs.push_back(k);
+        }
+        benchmark::DoNotOptimize(limbs.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+using Function = void (*)(benchmark::State&);
+
+void registerSideBySide(const std::string& name, Function n4, Function n6, Function n8) {
+    for (int size = 1; size <= 8; ++size) {
+        benchmark::RegisterBenchmark((name + "/N4").c_str(), n4)->Arg(size);
+        benchmark::RegisterBenchmark((name + "/N6").c_str(), n6)->Arg(size);
+        benchmark::RegisterBenchmark((name + "/N8").c_str(), n8)->Arg(size);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A short default measuring time keeps the whole run within a minute;
+    // --benchmark_min_time on the command line overrides it.
+    std::vector<char*> arguments(argv, argv + argc);
+    bool minTimeGiven = false;
+    for (int k = 1; k < argc; ++k) {
+        minTimeGiven = minTimeGiven || std::string(argv[k]).rfind("--benchmark_min_time", 0) == 0;
+    }
+    std::string defaultMinTime = "--benchmark_min_time=0.05";
+    if (!minTimeGiven) {
+        arguments.push_back(defaultMinTime.data());
+    }
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+
+    benchmark::AddCustomContext("sizeof(BasicLimbVector<4>)", std::to_string(sizeof(bigint::BasicLimbVector<4>)));
+    benchmark::AddCustomContext("sizeof(BasicLimbVector<6>)", std::to_string(sizeof(bigint::BasicLimbVector<6>)));
+    benchmark::AddCustomContext("sizeof(BasicLimbVector<8>)", std::to_string(sizeof(bigint::BasicLimbVector<8>)));
+    registerSideBySide("BM_Copy", BM_Copy<4>, BM_Copy<6>, BM_Copy<8>);
+    registerSideBySide("BM_Move", BM_Move<4>, BM_Move<6>, BM_Move<8>);
+    registerSideBySide("BM_PushBack", BM_PushBack<4>, BM_PushBack<6>, BM_PushBack<8>);
+
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
