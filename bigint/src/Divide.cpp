@@ -51,8 +51,16 @@ using kernels::base;
 // `quotient` (if not null) and n remainder limbs to `remainder` (if not null).
 void divideKnuth(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
     const std::uint32_t d = base / (static_cast<std::uint32_t>(v[n - 1]) + 1);
-    std::vector<int> work(uLength + 1 + n);
-    int* nu = work.data();
+    // Short operands work on the stack, so that dividing small values never
+    // touches the heap.
+    constexpr std::size_t stackLimbs = 64;
+    int onStack[stackLimbs];
+    std::vector<int> onHeap;
+    const std::size_t workLength = uLength + 1 + n;
+    if (workLength > stackLimbs) {
+        onHeap.resize(workLength);
+    }
+    int* nu = workLength > stackLimbs ? onHeap.data() : onStack;
     int* nv = nu + uLength + 1;
     std::copy(u, u + uLength, nu);
     std::copy(v, v + n, nv);

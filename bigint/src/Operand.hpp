@@ -18,15 +18,15 @@ inline bool isNormal(const InfInt& value) {
         return false;
     }
     const int* limb = value.limbs.data();
+    // No early exit, so that the scan vectorises.
+    unsigned outOfRange = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (static_cast<unsigned>(limb[i]) > static_cast<unsigned>(InfInt::limbMax)) {
-            return false;
-        }
+        outOfRange |= static_cast<unsigned>(static_cast<unsigned>(limb[i]) > static_cast<unsigned>(InfInt::limbMax));
     }
-    if (count == 1) {
-        return limb[0] != 0 || value.nonNegative;
+    if (outOfRange != 0) {
+        return false;
     }
-    return limb[count - 1] != 0;
+    return count == 1 ? limb[0] != 0 || value.nonNegative : limb[count - 1] != 0;
 }
 
 // Brings a copy to normal form: the denoted value, zero non-negative.

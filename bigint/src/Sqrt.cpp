@@ -34,6 +34,23 @@ InfInt highLimbs(const InfInt& value, std::size_t first) {
     return high;
 }
 
+__extension__ typedef unsigned __int128 uint128;
+
+// floor(sqrt(value)) for value < 2^122: one Newton step in 128 bits from the
+// floating-point root (relative error near 2^-52) leaves it within one of the
+// floor root, and the last step is exact.
+std::uint64_t sqrt128(uint128 value) {
+    std::uint64_t root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
+    root = static_cast<std::uint64_t>((root + value / root) / 2);
+    while (uint128{root} * root > value) {
+        --root;
+    }
+    while (uint128{root + 1} * (root + 1) <= value) {
+        ++root;
+    }
+    return root;
+}
+
 // floor(sqrt(value)) for a positive value in normal form.
 InfInt sqrtPositive(const InfInt& value) {
     const std::size_t count = value.limbs.size();
@@ -42,6 +59,18 @@ InfInt sqrtPositive(const InfInt& value) {
         const std::uint64_t low = static_cast<std::uint32_t>(value.limbs[0]);
         const std::uint64_t high = count == 2 ? static_cast<std::uint32_t>(value.limbs[1]) : 0;
         return InfInt(static_cast<int>(sqrt64(high * InfInt::limbBase + low)));
+    }
+    if (count <= 4) {
+        // Below 10^36 < 2^120: the root is below 10^18, two limbs.
+        uint128 magnitude = 0;
+        for (std::size_t i = count; i-- > 0;) {
+            magnitude = magnitude * InfInt::limbBase + static_cast<std::uint32_t>(value.limbs[i]);
+        }
+        const std::uint64_t root = sqrt128(magnitude);
+        InfInt result;
+        result.limbs = {static_cast<int>(root % InfInt::limbBase), static_cast<int>(root / InfInt::limbBase)};
+        result.limbs.resize(root < static_cast<std::uint64_t>(InfInt::limbBase) ? 1 : 2);
+        return result;
     }
     // v < (t + 1)^2 * B^2s for t the root of v's limbs above 2s, so
     // (t + 1) * B^s lies above the root of v.

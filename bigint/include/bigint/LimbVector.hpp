@@ -127,7 +127,8 @@ public:
         data()[size_++] = value;
     }
 
-    void pop_back() noexcept { --size_; }
+    // On an empty sequence this does nothing, rather than wrap the size.
+    void pop_back() noexcept { size_ -= size_ != 0; }
 
     void resize(size_type count) { resize(count, 0); }
 
