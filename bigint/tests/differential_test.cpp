@@ -1,0 +1,247 @@
+// Every operator against GMP on generated operands, with the normal form
+// checked after every operation and const operands checked to be untouched.
+#include "test_support.hpp"
+
+namespace {
+
+using namespace infint_test;
+
+int sign(const mpz_class& v) {
+    return sgn(v);
+}
+
+// The division identities, checked on the results themselves.
+::testing::AssertionResult divisionHolds(const mpz_class& a, const mpz_class& b, const InfInt& quotient,
+                                         const InfInt& remainder) {
+    mpz_class q;
+    mpz_class r;
+    mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+    if (::testing::AssertionResult check = matches(quotient, q); !check) {
+        return check << " (quotient)";
+    }
+    if (::testing::AssertionResult check = matches(remainder, r); !check) {
+        return check << " (remainder)";
+    }
+    const mpz_class qv = toMpz(quotient);
+    const mpz_class rv = toMpz(remainder);
+    if (qv * b + rv != a) {
+        return ::testing::AssertionFailure() << "q * b + r != a";
+    }
+    if (abs(rv) >= abs(b)) {
+        return ::testing::AssertionFailure() << "|r| >= |b|";
+    }
+    if (rv != 0 && sign(rv) != sign(a)) {
+        return ::testing::AssertionFailure() << "remainder sign differs from the dividend's";
+    }
+    if (qv != 0 && sign(qv) != sign(a) * sign(b)) {
+        return ::testing::AssertionFailure() << "quotient sign wrong";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Differential, EveryOperatorAgreesWithGmp) {
+    Random rng = seededRandom();
+    for (int round = 0; round < 6000 && !::testing::Test::HasFailure(); ++round) {
+        const mpz_class x = randomValue(rng, 50);
+        mpz_class y = randomValue(rng, 50);
+        switch (rng.between(0, 9)) {
+            case 0: y = x; break;
+            case 1: y = -x; break;
+            case 2: y = x + rng.between(-2, 2); break;
+            default: break;
+        }
+        const int factor = randomFactor(rng);
+        const InfInt a = fromMpz(x);
+        const InfInt b = fromMpz(y);
+        auto operands = [&] { return "a = " + x.get_str() + ", b = " + y.get_str() + ", factor " + std::to_string(factor); };
+
+        EXPECT_TRUE(matches(a + b, x + y)) << "a + b; " << operands();
+        EXPECT_TRUE(matches(a - b, x - y)) << "a - b; " << operands();
+        EXPECT_TRUE(matches(a * b, x * y)) << "a * b; " << operands();
+        EXPECT_TRUE(matches(a * factor, x * factor)) << "a * factor; " << operands();
+        {
+            InfInt sum = a;
+            sum += b;
+            EXPECT_TRUE(matches(sum, x + y)) << "a += b; " << operands();
+            InfInt difference = a;
+            difference -= b;
+            EXPECT_TRUE(matches(difference, x - y)) << "a -= b; " << operands();
+            InfInt product = a;
+            product *= factor;
+            EXPECT_TRUE(matches(product, x * factor)) << "a *= factor; " << operands();
+            InfInt stepped = a;
+            const InfInt before = stepped++;
+            EXPECT_TRUE(matches(stepped, x + 1)) << "a++; " << operands();
+            EXPECT_TRUE(sameFields(before, a)) << "a++ returned; " << operands();
+        }
+        if (y != 0) {
+            EXPECT_TRUE(divisionHolds(x, y, a / b, a % b)) << operands();
+        }
+
+        const int order = cmp(x, y);
+        EXPECT_EQ(a == b, order == 0) << operands();
+        EXPECT_EQ(a != b, order != 0) << operands();
+        EXPECT_EQ(a < b, order < 0) << operands();
+        EXPECT_EQ(a <= b, order <= 0) << operands();
+        EXPECT_EQ(a > b, order > 0) << operands();
+
+        EXPECT_EQ(a.toString(), x.get_str()) << operands();
+        if (x > 0) {
+            mpz_class root;
+            mpz_sqrt(root.get_mpz_t(), x.get_mpz_t());
+            EXPECT_TRUE(matches(a.intSqrt(), root)) << "intSqrt; " << operands();
+        }
+
+        EXPECT_TRUE(sameFields(a, fromMpz(x))) << "a changed; " << operands();
+        EXPECT_TRUE(sameFields(b, fromMpz(y))) << "b changed; " << operands();
+    }
+}
+
+// Values one step either side of powers of the base, where every limb
+// carries or borrows, combined with each other.
+TEST(Differential, NeighboursOfPowersOfTheBase) {
+    std::vector<mpz_class> values;
+    for (const unsigned long limbs : {1ul, 2ul, 3ul, 4ul, 5ul, 8ul, 39ul, 40ul, 41ul}) {
+        const mpz_class p = power(10, 9 * limbs);
+        for (const mpz_class& v : {mpz_class(p - 1), p, mpz_class(p + 1), mpz_class(2 * p - 1)}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (const mpz_class& x : values) {
+        const InfInt a = fromMpz(x);
+        InfInt stepped = a;
+        stepped++;
+        EXPECT_TRUE(matches(stepped, x + 1)) << x.get_str() << "++";
+        for (const mpz_class& y : values) {
+            const InfInt b = fromMpz(y);
+            EXPECT_TRUE(matches(a + b, x + y)) << x.get_str() << " + " << y.get_str();
+            EXPECT_TRUE(matches(a - b, x - y)) << x.get_str() << " - " << y.get_str();
+            EXPECT_TRUE(matches(a * b, x * y)) << x.get_str() << " * " << y.get_str();
+            EXPECT_TRUE(divisionHolds(x, y, a / b, a % b)) << x.get_str() << " / " << y.get_str();
+        }
+    }
+}
+
+// Operands that are not in normal form are read as the value their fields
+// denote, and the results are still in normal form.
+TEST(Differential, WorkingFormOperandsAreReadAsTheirValue) {
+    Random rng = seededRandom();
+    static constexpr int edges[] = {0, 0, 0, 1, -1, M, -M, B, -B, INT_MAX, INT_MIN, 17, 18};
+    auto workingForm = [&rng] {
+        if (rng.chance(10)) {
+            // A zero of several limbs, flagged either way.
+            std::vector<int> zero(static_cast<std::size_t>(rng.between(1, 5)), 0);
+            if (rng.chance(50)) {
+                zero[0] = -B;
+                zero.push_back(1);
+            }
+            return withFields(zero, rng.chance(50));
+        }
+        std::vector<int> limbs(static_cast<std::size_t>(rng.between(0, 7)));
+        for (int& limb : limbs) {
+            switch (rng.between(0, 2)) {
+                case 0: limb = edges[rng.between(0, std::size(edges) - 1)]; break;
+                case 1: limb = rng.limb(); break;
+                default: limb = static_cast<int>(rng.between(INT_MIN, INT_MAX)); break;
+            }
+        }
+        return withFields(limbs, rng.chance(50));
+    };
+    for (int round = 0; round < 3000 && !::testing::Test::HasFailure(); ++round) {
+        const InfInt a = workingForm();
+        const InfInt b = rng.chance(20) ? fromMpz(randomValue(rng, 5)) : workingForm();
+        const InfInt aBefore = a;
+        const InfInt bBefore = b;
+        const mpz_class x = toMpz(a);
+        const mpz_class y = toMpz(b);
+        const int factor = randomFactor(rng);
+        auto operands = [&] { return "a = " + describe(a) + ", b = " + describe(b) + ", factor " + std::to_string(factor); };
+
+        EXPECT_TRUE(matches(a + b, x + y)) << "a + b; " << operands();
+        EXPECT_TRUE(matches(a - b, x - y)) << "a - b; " << operands();
+        EXPECT_TRUE(matches(a * b, x * y)) << "a * b; " << operands();
+        EXPECT_TRUE(matches(a * factor, x * factor)) << "a * factor; " << operands();
+        {
+            InfInt sum = a;
+            sum += b;
+            EXPECT_TRUE(matches(sum, x + y)) << "a += b; " << operands();
+            InfInt difference = a;
+            difference -= b;
+            EXPECT_TRUE(matches(difference, x - y)) << "a -= b; " << operands();
+            InfInt product = a;
+            product *= factor;
+            EXPECT_TRUE(matches(product, x * factor)) << "a *= factor; " << operands();
+            InfInt stepped = a;
+            stepped++;
+            EXPECT_TRUE(matches(stepped, x + 1)) << "a++; " << operands();
+        }
+        if (y != 0) {
+            EXPECT_TRUE(divisionHolds(x, y, a / b, a % b)) << operands();
+        }
+        EXPECT_EQ(a.toString(), x.get_str()) << operands();
+        if (x > 0) {
+            mpz_class root;
+            mpz_sqrt(root.get_mpz_t(), x.get_mpz_t());
+            EXPECT_TRUE(matches(a.intSqrt(), root)) << "intSqrt; " << operands();
+        }
+        EXPECT_TRUE(sameFields(a, aBefore)) << "a changed; " << operands();
+        EXPECT_TRUE(sameFields(b, bBefore)) << "b changed; " << operands();
+    }
+}
+
+// Working forms that denote zero, flagged negative or not, act as zero in
+// every operator.
+TEST(Differential, ZeroWorkingFormsActAsZero) {
+    const InfInt zeros[] = {
+        withFields({0, 0}, false),       withFields({0, 0, 0, 0, 0, 0}, false), withFields({-1000000000, 1}, false),
+        withFields({1000000000, -1}, true), withFields({}, false),              withFields({0}, false),
+        withFields({0, 0, 0}, true),
+    };
+    const mpz_class others[] = {1, -1, 7, -999999999, mpz_class("-1000000000000000000000000000"),
+                                power(10, 9 * 45) + 3};
+    for (const InfInt& zero : zeros) {
+        const InfInt before = zero;
+        const std::string what = describe(zero);
+        for (const mpz_class& v : others) {
+            const InfInt other = fromMpz(v);
+            EXPECT_TRUE(matches(zero + other, v)) << what;
+            EXPECT_TRUE(matches(other + zero, v)) << what;
+            EXPECT_TRUE(matches(zero - other, -v)) << what;
+            EXPECT_TRUE(matches(other - zero, v)) << what;
+            EXPECT_TRUE(matches(zero * other, 0)) << what;
+            EXPECT_TRUE(matches(other * zero, 0)) << what;
+            EXPECT_TRUE(matches(zero / other, 0)) << what << " / " << v.get_str();
+            EXPECT_TRUE(matches(zero % other, 0)) << what << " % " << v.get_str();
+            InfInt sum = zero;
+            sum += other;
+            EXPECT_TRUE(matches(sum, v)) << what;
+            InfInt difference = zero;
+            difference -= other;
+            EXPECT_TRUE(matches(difference, -v)) << what;
+            CerrCapture cerr;
+            EXPECT_TRUE(matches(other / zero, 0)) << what;
+            EXPECT_TRUE(matches(other % zero, 0)) << what;
+            EXPECT_EQ(cerr.text(), "Division by zero!\nDivision by zero!\n") << what;
+        }
+        EXPECT_TRUE(matches(zero + zero, 0)) << what;
+        EXPECT_TRUE(matches(zero - zero, 0)) << what;
+        EXPECT_TRUE(matches(zero * INT_MIN, 0)) << what;
+        EXPECT_TRUE(matches(zero * -1, 0)) << what;
+        InfInt scaled = zero;
+        scaled *= -3;
+        EXPECT_TRUE(matches(scaled, 0)) << what;
+        InfInt stepped = zero;
+        stepped++;
+        EXPECT_TRUE(matches(stepped, 1)) << what;
+        EXPECT_EQ(zero.toString(), "0") << what;
+        {
+            CerrCapture cerr;
+            EXPECT_TRUE(matches(zero.intSqrt(), 0)) << what;
+            EXPECT_EQ(cerr.text(), "intSqrt called for non-positive integer: 0\n") << what;
+        }
+        EXPECT_TRUE(sameFields(zero, before)) << what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// Truncating division and remainder.
+#include "test_support.hpp"
+
+namespace {
+
+using namespace infint_test;
+
+struct DivisionCase {
+    const char* a;
+    const char* b;
+    const char* quotient;
+    const char* remainder;
+};
+
+void expectDivision(const DivisionCase& c) {
+    const InfInt a = big(c.a);
+    const InfInt b = big(c.b);
+    EXPECT_TRUE(matches(a / b, mpz_class(c.quotient))) << c.a << " / " << c.b;
+    EXPECT_TRUE(matches(a % b, mpz_class(c.remainder))) << c.a << " % " << c.b;
+    EXPECT_TRUE(sameFields(a, big(c.a)));
+    EXPECT_TRUE(sameFields(b, big(c.b)));
+}
+
+// The quotient rounds toward zero, the remainder takes the dividend's sign,
+// and a zero result is non-negative.
+TEST(Divide, Signs) {
+    const DivisionCase cases[] = {
+        {"7", "2", "3", "1"},
+        {"-7", "2", "-3", "-1"},
+        {"7", "-2", "-3", "1"},
+        {"-7", "-2", "3", "-1"},
+        {"-1", "2", "0", "-1"},
+        {"-4", "2", "-2", "0"},
+        {"0", "-5", "0", "0"},
+        {"-2", "7", "0", "-2"},
+        {"-1000000000000000000000000000", "7", "-142857142857142857142857142", "-6"},
+        {"1000000000000000000000000000", "-7", "-142857142857142857142857142", "6"},
+        {"-1000000000000000000000000000", "-1000000000000000000000000000", "1", "0"},
+        {"-999999999999999999999999999", "1000000000000000000000000000", "0", "-999999999999999999999999999"},
+    };
+    for (const DivisionCase& c : cases) {
+        expectDivision(c);
+    }
+}
+
+TEST(Divide, Table) {
+    const DivisionCase cases[] = {
+        {"5", "1000000000000", "0", "5"},
+        {"1", "1", "1", "0"},
+        {"999999999999999999", "1", "999999999999999999", "0"},
+        {"-999999999999999999999999999999", "1", "-999999999999999999999999999999", "0"},
+        {"123456789012345678901234567890", "-1", "-123456789012345678901234567890", "0"},
+        {"1000000000", "2", "500000000", "0"},
+        {"1000000000", "999999999", "1", "1"},
+        {"2305843008139952128", "1073741824", "2147483647", "0"},
+        {"2305843008139952128", "2147483647", "1073741824", "0"},
+        {"2305843008139952128", "3", "768614336046650709", "1"},
+        {"-2305843008139952128", "1000000", "-2305843008139", "-952128"},
+        {"18446744073709551615", "4294967295", "4294967297", "0"},
+        {"18446744073709551616", "18446744073709551615", "1", "1"},
+        {"17999999999999999999", "999999999", "18000000018", "17"},
+        {"1000000000000000000000000000", "999999999999999999", "1000000000", "1000000000"},
+        {"999999999999999999999999999999999999", "1000000000000000000", "999999999999999999", "999999999999999999"},
+    };
+    for (const DivisionCase& c : cases) {
+        expectDivision(c);
+    }
+}
+
+TEST(Divide, ByZeroReportsAndGivesZero) {
+    const InfInt dividends[] = {InfInt(7), InfInt(-7), InfInt(0), big("-123456789012345678901234567890123456789")};
+    const InfInt zeros[] = {InfInt(0), withFields({0, 0, 0}, false), withFields({}, true)};
+    for (const InfInt& a : dividends) {
+        for (const InfInt& zero : zeros) {
+            const InfInt aBefore = a;
+            const InfInt zeroBefore = zero;
+            {
+                CerrCapture cerr;
+                const InfInt quotient = a / zero;
+                EXPECT_EQ(cerr.text(), "Division by zero!\n");
+                EXPECT_TRUE(hasFields(quotient, {0}, true));
+            }
+            {
+                CerrCapture cerr;
+                const InfInt remainder = a % zero;
+                EXPECT_EQ(cerr.text(), "Division by zero!\n");
+                EXPECT_TRUE(hasFields(remainder, {0}, true));
+            }
+            EXPECT_TRUE(sameFields(a, aBefore));
+            EXPECT_TRUE(sameFields(zero, zeroBefore));
+        }
+    }
+}
+
+::testing::AssertionResult dividesLikeGmp(const mpz_class& x, const mpz_class& y) {
+    const InfInt a = fromMpz(x);
+    const InfInt b = fromMpz(y);
+    mpz_class q;
+    mpz_class r;
+    mpz_tdiv_qr(q.get_mpz_t(), r.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+    if (::testing::AssertionResult quotient = matches(a / b, q); !quotient) {
+        return quotient << " for the quotient of " << x.get_str() << " / " << y.get_str();
+    }
+    if (::testing::AssertionResult remainder = matches(a % b, r); !remainder) {
+        return remainder << " for the remainder of " << x.get_str() << " % " << y.get_str();
+    }
+    if (!sameFields(a, fromMpz(x)) || !sameFields(b, fromMpz(y))) {
+        return ::testing::AssertionFailure() << "an operand changed in " << x.get_str() << " / " << y.get_str();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Each quotient limb is first estimated from the top limbs, and the estimate
+// can be one too large even after the refinement against the second divisor
+// limb; the multiply-and-subtract step then goes negative and the divisor is
+// added back.  These cases are built to take that add-back path.
+//
+// Divisor 5 * 10^26 + 1 = [1, 0, 500000000], dividend 1.5 * 10^27 =
+// [0, 0, 500000000, 1]: the top limbs say 3, but the true quotient is 2.
+TEST(Divide, AddBackStep) {
+    EXPECT_TRUE(dividesLikeGmp(denotedValue({0, 0, 500000000, 1}, true), denotedValue({1, 0, 500000000}, true)));
+    const InfInt q = withFields({0, 0, 500000000, 1}, true) / withFields({1, 0, 500000000}, true);
+    EXPECT_TRUE(hasFields(q, {2}, true));
+    const InfInt r = withFields({0, 0, 500000000, 1}, true) % withFields({1, 0, 500000000}, true);
+    EXPECT_TRUE(hasFields(r, {999999998, 999999999, 499999999}, true));
+}
+
+// The general form: a divisor whose top limb t is at least B / 2 (so no
+// scaling takes place), next limb s and lower limbs all non-zero; a dividend
+// whose top three limbs are exactly q * (t * B + s) over zero limbs.  The
+// estimate from the top limbs is q, which survives the refinement, but the
+// non-zero low limbs of the divisor make the true quotient limb q - 1.
+TEST(Divide, AddBackStepForManyShapes) {
+    Random rng = seededRandom();
+    for (int round = 0; round < 600 && !::testing::Test::HasFailure(); ++round) {
+        const std::size_t n = static_cast<std::size_t>(rng.between(3, 9));
+        const std::size_t extra = static_cast<std::size_t>(rng.between(0, 6));
+        const std::uint64_t t = static_cast<std::uint64_t>(rng.between(500000000, M));
+        const std::uint64_t s = static_cast<std::uint64_t>(rng.chance(20) ? rng.between(0, 1) : rng.limb());
+        const std::uint64_t q = static_cast<std::uint64_t>(rng.chance(20) ? rng.between(1, 3) : rng.between(1, M));
+
+        std::vector<int> divisor(n);
+        for (std::size_t i = 0; i + 2 < n; ++i) {
+            divisor[i] = rng.chance(30) ? 1 : static_cast<int>(rng.between(1, M));
+        }
+        divisor[n - 2] = static_cast<int>(s);
+        divisor[n - 1] = static_cast<int>(t);
+
+        // q * (t * B + s) as three limbs.
+        const mpz_class top = mpz_class(static_cast<unsigned long>(q)) *
+                              (mpz_class(static_cast<unsigned long>(t)) * B + static_cast<unsigned long>(s));
+        std::vector<int> topLimbs = limbsOf(top);
+        topLimbs.resize(3, 0);
+        std::vector<int> dividend(n - 2 + extra, 0);
+        dividend.insert(dividend.end(), topLimbs.begin(), topLimbs.end());
+        while (dividend.back() == 0) {
+            dividend.pop_back();
+        }
+
+        mpz_class x = denotedValue(dividend, true);
+        mpz_class y = denotedValue(divisor, true);
+        if (rng.chance(50)) {
+            x = -x;
+        }
+        if (rng.chance(50)) {
+            y = -y;
+        }
+        EXPECT_TRUE(dividesLikeGmp(x, y)) << "n " << n << ", extra " << extra << ", t " << t << ", s " << s << ", q "
+                                          << q;
+    }
+}
+
+// Dividends built as b * q + r for quotients of chosen limb patterns (limbs
+// of 999999999 make every estimate hit its upper clamp; limbs of 0 give
+// zero quotient limbs) and remainders just below the divisor or small.
+TEST(Divide, ChosenQuotientShapes) {
+    Random rng = seededRandom();
+    for (int round = 0; round < 800 && !::testing::Test::HasFailure(); ++round) {
+        const std::size_t divisorLength = static_cast<std::size_t>(rng.between(1, 40));
+        const std::size_t quotientLength = static_cast<std::size_t>(rng.between(1, 40));
+        const mpz_class b = denotedValue(makeLimbs(rng, divisorLength, randomShape(rng)), true);
+        const mpz_class q = denotedValue(makeLimbs(rng, quotientLength, randomShape(rng)), true);
+        mpz_class r;
+        switch (rng.between(0, 3)) {
+            case 0: r = 0; break;
+            case 1: r = b - 1; break;
+            case 2: r = rng.between(1, 5) % b; break;
+            default: r = denotedValue(makeLimbs(rng, divisorLength, Shape::random), true) % b; break;
+        }
+        mpz_class x = b * q + r;
+        mpz_class y = b;
+        if (rng.chance(50)) {
+            x = -x;
+        }
+        if (rng.chance(50)) {
+            y = -y;
+        }
+        EXPECT_TRUE(dividesLikeGmp(x, y)) << "divisor " << divisorLength << " limbs, quotient " << quotientLength
+                                          << " limbs";
+    }
+}
+
+TEST(Divide, LongOperandsAgreeWithGmp) {
+    Random rng = seededRandom();
+    for (int round = 0; round < 300 && !::testing::Test::HasFailure(); ++round) {
+        const std::size_t divisorLength = static_cast<std::size_t>(rng.between(2, 120));
+        const std::size_t dividendLength = divisorLength + static_cast<std::size_t>(rng.between(0, 150));
+        mpz_class x = denotedValue(makeLimbs(rng, dividendLength, randomShape(rng)), true);
+        mpz_class y = denotedValue(makeLimbs(rng, divisorLength, randomShape(rng)), true);
+        if (rng.chance(50)) {
+            x = -x;
+        }
+        EXPECT_TRUE(dividesLikeGmp(x, y)) << dividendLength << " / " << divisorLength << " limbs";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// bigint::LimbVector against std::vector<int> as the model.
+#include <bigint/LimbVector.hpp>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using bigint::LimbVector;
+
+::testing::AssertionResult sameAsModel(const LimbVector& actual, const std::vector<int>& model) {
+    const std::vector<int> converted = actual;
+    if (!(actual == model) || !(model == actual) || converted != model || actual.size() != model.size() ||
+        actual.empty() != model.empty() || std::vector<int>(actual.begin(), actual.end()) != model) {
+        return ::testing::AssertionFailure() << "contents differ from the model of size " << model.size();
+    }
+    if (!model.empty() && (actual.front() != model.front() || actual.back() != model.back())) {
+        return ::testing::AssertionFailure() << "front or back differs";
+    }
+    if (actual.capacity() < actual.size()) {
+        return ::testing::AssertionFailure() << "capacity below size";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A script of modifications applied to the vector and to the model alike;
+// it crosses the inline capacity of 4 in both directions several times.
+TEST(LimbVector, FollowsTheModelThroughEveryModifier) {
+    struct Step {
+        const char* name;
+        std::function<void(LimbVector&)> onVector;
+        std::function<void(std::vector<int>&)> onModel;
+    };
+    auto both = [](const char* name, auto operation) {
+        return Step{name, operation, operation};
+    };
+    const Step steps[] = {
+        both("push 5 limbs", [](auto& v) { for (int i = 1; i <= 5; ++i) v.push_back(i * 11); }),
+        both("pop 3", [](auto& v) { for (int i = 0; i < 3 && !v.empty(); ++i) v.pop_back(); }),
+        both("insert at front", [](auto& v) { v.insert(v.begin(), 999999999); }),
+        both("insert at back", [](auto& v) { v.insert(v.end(), -7); }),
+        both("insert 6 in the middle", [](auto& v) { v.insert(v.begin() + v.size() / 2, 6, 42); }),
+        both("insert none", [](auto& v) { v.insert(v.begin(), 0, 5); }),
+        both("erase front", [](auto& v) { if (!v.empty()) v.erase(v.begin()); }),
+        both("erase back", [](auto& v) { if (!v.empty()) v.erase(v.end() - 1); }),
+        both("erase a range", [](auto& v) { if (v.size() >= 3) v.erase(v.begin() + 1, v.begin() + 3); }),
+        both("resize to 2", [](auto& v) { v.resize(2); }),
+        both("resize to 9 fills 0", [](auto& v) { v.resize(9); }),
+        both("resize to 12 with 8", [](auto& v) { v.resize(12, 8); }),
+        both("write through []", [](auto& v) { for (std::size_t i = 0; i < v.size(); ++i) v[i] += static_cast<int>(i); }),
+        both("write front and back", [](auto& v) { v.front() = 1; v.back() = 2; }),
+        both("clear", [](auto& v) { v.clear(); }),
+        both("resize to 3 after clear fills 0", [](auto& v) { v.resize(3); }),
+        both("push after clear", [](auto& v) { v.push_back(3); }),
+        both("assign an initializer list", [](auto& v) { v = {1, 2, 3, 4, 5, 6, 7}; }),
+        both("assign a short vector", [](auto& v) { v = std::vector<int>{9, 8}; }),
+        both("assign a long vector", [](auto& v) { v = std::vector<int>(50, -1); }),
+        both("erase all", [](auto& v) { v.erase(v.begin(), v.end()); }),
+    };
+    const std::vector<int> starts[] = {{}, {1, 2, 3}, {1, 2, 3, 4}, {5, 4, 3, 2, 1, 0, -1, -2, -3, -4}};
+    for (const std::vector<int>& start : starts) {
+        LimbVector vector(start);
+        std::vector<int> model = start;
+        ASSERT_TRUE(sameAsModel(vector, model));
+        for (const Step& step : steps) {
+            step.onVector(vector);
+            step.onModel(model);
+            ASSERT_TRUE(sameAsModel(vector, model)) << step.name << ", start size " << start.size();
+        }
+        // reserve keeps the contents and provides the room.
+        vector = start;
+        vector.reserve(100);
+        EXPECT_GE(vector.capacity(), 100u);
+        EXPECT_FALSE(vector.isInline());
+        EXPECT_TRUE(sameAsModel(vector, start));
+    }
+}
+
+TEST(LimbVector, CopiesMovesAndComparisons) {
+    const std::vector<int> contents[] = {{}, {7}, {1, 2, 3, 4}, {1, 2, 3, 4, 5}, std::vector<int>(37, 999999999)};
+    for (const std::vector<int>& source : contents) {
+        EXPECT_TRUE(sameAsModel(LimbVector(source.size(), 5), std::vector<int>(source.size(), 5)));
+        for (const std::vector<int>& target : contents) {
+            const std::string what = std::to_string(source.size()) + " onto " + std::to_string(target.size());
+            const LimbVector original(source);
+
+            // Deep copies: changing the copy leaves the source alone.
+            LimbVector constructed(original);
+            LimbVector assigned(target);
+            assigned = original;
+            EXPECT_TRUE(sameAsModel(constructed, source)) << what;
+            EXPECT_TRUE(sameAsModel(assigned, source)) << what;
+            EXPECT_TRUE(constructed == assigned) << what;
+            constructed.push_back(1);
+            assigned.insert(assigned.begin(), 2);
+            assigned[0] = -3;
+            EXPECT_TRUE(sameAsModel(original, source)) << what;
+            EXPECT_FALSE(constructed == original) << what;
+            EXPECT_EQ(LimbVector(target) == original, target == source) << what;
+
+            // Moves: the destination takes the contents, the source is empty and usable.
+            LimbVector from(original);
+            LimbVector moved(std::move(from));
+            EXPECT_TRUE(sameAsModel(moved, source)) << what;
+            EXPECT_TRUE(sameAsModel(from, {})) << what;
+            from.push_back(4);
+            EXPECT_TRUE(sameAsModel(from, {4})) << what;
+            LimbVector moveAssigned(target);
+            moveAssigned = std::move(moved);
+            EXPECT_TRUE(sameAsModel(moveAssigned, source)) << what;
+            moved = target;
+            EXPECT_TRUE(sameAsModel(moved, target)) << what;
+
+            LimbVector left(source);
+            LimbVector right(target);
+            left.swap(right);
+            EXPECT_TRUE(sameAsModel(left, target)) << what;
+            EXPECT_TRUE(sameAsModel(right, source)) << what;
+        }
+
+        // Self-assignment keeps the contents.
+        LimbVector self(source);
+        LimbVector& alias = self;
+        self = alias;
+        EXPECT_TRUE(sameAsModel(self, source));
+        self = std::move(alias);
+        EXPECT_TRUE(sameAsModel(self, source));
+    }
+    EXPECT_TRUE(sameAsModel(LimbVector{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(LimbVector({1, 2, 3}) == LimbVector({1, 2, 4}));
+    EXPECT_FALSE(LimbVector({1, 2, 3}) == std::vector<int>({1, 2}));
+}
+
+}  // namespace

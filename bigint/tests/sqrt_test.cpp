@@ -1,0 +1,119 @@
+// intSqrt: the integer square root, rounded down.
+#include "test_support.hpp"
+
+namespace {
+
+using namespace infint_test;
+
+mpz_class floorRoot(const mpz_class& v) {
+    mpz_class root;
+    mpz_sqrt(root.get_mpz_t(), v.get_mpz_t());
+    return root;
+}
+
+TEST(IntSqrt, Table) {
+    struct Case {
+        const char* value;
+        const char* root;
+    };
+    const Case cases[] = {
+        {"1", "1"},
+        {"2", "1"},
+        {"3", "1"},
+        {"4", "2"},
+        {"8", "2"},
+        {"9", "3"},
+        {"10", "3"},
+        {"24", "4"},
+        {"99", "9"},
+        {"120", "10"},
+        {"999", "31"},
+        {"1000", "31"},
+        {"10000", "100"},
+        {"123456789", "11111"},
+        {"999999999999999999", "999999999"},
+        {"1000000000000000000", "1000000000"},
+        {"2305843006213062001", "1518500249"},
+        {"2305843008139952128", "1518500249"},
+        {"2305843009250062499", "1518500249"},
+        {"2305843009250062500", "1518500250"},
+        {"18446744073709551615", "4294967295"},
+        {"18446744073709551616", "4294967296"},
+        {"999999999999999999999999999999999999", "999999999999999999"},
+        {"1000000000000000000000000000000000000", "1000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        const InfInt value = big(c.value);
+        EXPECT_TRUE(matches(value.intSqrt(), mpz_class(c.root))) << "root of " << c.value;
+        EXPECT_TRUE(sameFields(value, big(c.value)));
+    }
+}
+
+TEST(IntSqrt, NonPositiveReportsAndGivesZero) {
+    struct Case {
+        InfInt value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {InfInt(0), "intSqrt called for non-positive integer: 0\n"},
+        {InfInt(-5), "intSqrt called for non-positive integer: -5\n"},
+        {big("-1000000000000000000000000000"), "intSqrt called for non-positive integer: -1000000000000000000000000000\n"},
+        {withFields({0, 0}, false), "intSqrt called for non-positive integer: 0\n"},
+    };
+    for (const Case& c : cases) {
+        CerrCapture cerr;
+        const InfInt root = c.value.intSqrt();
+        EXPECT_EQ(cerr.text(), c.message);
+        EXPECT_TRUE(hasFields(root, {0}, true));
+    }
+}
+
+TEST(IntSqrt, EverySmallValue) {
+    for (std::uint64_t v = 1; v <= 300000; ++v) {
+        const InfInt root = InfInt(static_cast<int>(v)).intSqrt();
+        ASSERT_TRUE(isNormalForm(root)) << "root of " << v;
+        ASSERT_EQ(root.limbs.size(), 1u);
+        const std::uint64_t r = static_cast<std::uint64_t>(root.limbs[0]);
+        ASSERT_TRUE(root.nonNegative && r * r <= v && v < (r + 1) * (r + 1)) << "root of " << v << " gave " << r;
+    }
+}
+
+// r * r - 1, r * r and r * r + 1 for roots around the limb boundaries and the
+// limits of 32 and 64 bits, where the floating-point start and the long
+// iteration take over from each other.
+TEST(IntSqrt, AroundPerfectSquares) {
+    const mpz_class centres[] = {
+        1000,         31623,        power(10, 9),     mpz_class("4294967296"), mpz_class("1518500250"),
+        power(10, 18), mpz_class("18446744073709551616"), power(10, 27), power(10, 45), power(2, 100),
+    };
+    for (const mpz_class& centre : centres) {
+        for (int offset = -5; offset <= 5; ++offset) {
+            const mpz_class r = centre + offset;
+            for (int step = -1; step <= 1; ++step) {
+                const mpz_class v = r * r + step;
+                EXPECT_TRUE(matches(fromMpz(v).intSqrt(), floorRoot(v))) << "root of " << v.get_str();
+            }
+        }
+    }
+}
+
+TEST(IntSqrt, LargeValuesAgreeWithGmp) {
+    Random rng = seededRandom();
+    for (int round = 0; round < 400 && !::testing::Test::HasFailure(); ++round) {
+        const std::size_t length = static_cast<std::size_t>(rng.between(1, round < 350 ? 60 : 300));
+        mpz_class v = denotedValue(makeLimbs(rng, length, randomShape(rng)), true);
+        if (rng.chance(40)) {
+            // A perfect square or one off it.
+            const mpz_class r = floorRoot(v) + rng.between(0, 3);
+            v = r * r + rng.between(-1, 1);
+            if (v == 0) {
+                v = 1;
+            }
+        }
+        const InfInt value = fromMpz(v);
+        EXPECT_TRUE(matches(value.intSqrt(), floorRoot(v))) << length << " limbs: root of " << v.get_str();
+        EXPECT_TRUE(sameFields(value, fromMpz(v)));
+    }
+}
+
+}  // namespace
