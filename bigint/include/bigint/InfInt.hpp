@@ -241,6 +241,17 @@ private:
         nonNegative = !negative || magnitude == 0;
     }
 
+    void setMagnitudeAtMost(std::uint64_t magnitude, std::uint64_t bound, bool negative) noexcept {
+        if (bound <= static_cast<std::uint64_t>(limbMax)) {
+            limbs.resizeShort(1)[0] = static_cast<int>(magnitude);
+            nonNegative = !negative || magnitude == 0;
+        } else if (bound <= UINT32_MAX) {
+            setMagnitude32(static_cast<std::uint32_t>(magnitude), negative);
+        } else {
+            setMagnitude(magnitude, negative);
+        }
+    }
+
     // The magnitude as a 64-bit integer, if the stored limbs are one to three
     // limbs in 0..limbMax whose value fits (a top limb of at most 17 when
     // there are three).  Other shapes take the general paths.
@@ -327,28 +338,22 @@ private:
         if (!a.magnitude64(x) || !b.magnitude64(y) || y == 0) {
             return false;
         }
-        const bool quotientNegative = a.isNegative() != b.isNegative();
+        std::uint64_t q;
+        std::uint64_t r;
         if ((x | y) <= UINT32_MAX) {
-            const std::uint32_t x32 = static_cast<std::uint32_t>(x);
-            const std::uint32_t y32 = static_cast<std::uint32_t>(y);
-            if (quotient != nullptr) {
-                quotient->setMagnitude32(x32 / y32, quotientNegative);
-            }
-            if (remainder != nullptr) {
-                remainder->setMagnitude32(x32 % y32, a.isNegative());
-            }
-            return true;
+            q = static_cast<std::uint32_t>(x) / static_cast<std::uint32_t>(y);
+            r = static_cast<std::uint32_t>(x) % static_cast<std::uint32_t>(y);
+        } else {
+            q = x / y;
+            r = x % y;
         }
+        // The quotient is at most x and the remainder below y: their bounds
+        // pick the cheapest way to store them.
         if (quotient != nullptr) {
-            quotient->setMagnitude(x / y, quotientNegative);
+            quotient->setMagnitudeAtMost(q, x, a.isNegative() != b.isNegative());
         }
         if (remainder != nullptr) {
-            const std::uint64_t rest = x % y;
-            if (y <= UINT32_MAX) {
-                remainder->setMagnitude32(static_cast<std::uint32_t>(rest), a.isNegative());
-            } else {
-                remainder->setMagnitude(rest, a.isNegative());
-            }
+            remainder->setMagnitudeAtMost(r, y, a.isNegative());
         }
         return true;
     }
