@@ -643,6 +643,8 @@ void registerAll() {
         registerSideBySide(family, sizes);
     }
     registerSideBySide(BIGINT_BENCH_FAMILY(BM_LoopStep), {1, 2});
+    // Around the Karatsuba threshold of the multiplication.
+    registerSideBySide(BIGINT_BENCH_FAMILY(BM_Mul), {16, 24, 32, 48, 64, 96, 128});
 }
 
 }  // namespace

@@ -13,10 +13,11 @@ namespace kernels {
 namespace {
 
 // Below this many limbs in the shorter operand the schoolbook method wins.
-// Measured with bench/bigint_bench (BM_Multiply at equal lengths, Karatsuba
-// forced at every level against schoolbook alone): the curves cross between
-// 32 and 48 limbs on this machine.
-constexpr std::size_t karatsubaThreshold = 40;
+// Measured with bench/bigint_bench (BM_Mul/InfInt at 16 to 128 limbs, the
+// library built with thresholds 16, 24, 32, 48, 64 and none): against
+// schoolbook alone, 48 and 64 were level with it up to 48 limbs and 5%, 15%
+// and 26% faster at 64, 96 and 128 limbs; 32 and below lost 2-57% under 64.
+constexpr std::size_t karatsubaThreshold = 48;
 
 // A limb product is below 10^18, so eighteen of them plus one limb still fit
 // in 64 bits; the column sum is folded into a high part after each block.

@@ -263,11 +263,12 @@ bool operator==(const std::vector<int>& a, const BasicLimbVector<N>& b) noexcept
     return b == a;
 }
 
-// Four inline limbs keep every value below 10^36 off the heap and make an
-// InfInt 32 bytes.  Measured with bench/limb_vector_bench (copy, build and
-// drop of values of 1 to 8 limbs): 4 was fastest for values of up to 4 limbs,
-// and 8 paid about 1.4x on every copy of a short value to save the allocation
-// for 5 to 8 limbs, which the common workloads of this type rarely build.
+// Four inline limbs keep every value below 10^36 off the heap and the vector
+// at 24 bytes (an InfInt at 32).  Measured with bench/limb_vector_bench
+// (copy and build-and-drop of 1 to 8 limbs, capacities 4, 6 and 8): at 1 to 4
+// limbs a copy with capacity 4 took 0.6-0.85 of the time of 6 or 8; values of
+// 5 to 8 limbs, where 4 has to allocate, are rare in the workloads this type
+// is built for (the perfect-number loop never exceeds 3).
 inline constexpr std::uint32_t inlineLimbCapacity = 4;
 
 using LimbVector = BasicLimbVector<inlineLimbCapacity>;
