@@ -82,17 +82,22 @@ void divideKnuth(const int* u, std::size_t uLength, const int* v, std::size_t n,
             }
         }
 
-        std::uint64_t carry = 0;
+        // Multiply and subtract.  Each product is split on its own, so the
+        // only chain from limb to limb is the borrow (0, 1 or 2) of a short
+        // subtraction: the high part of product i is taken off limb i + 1
+        // together with the low part of product i + 1.
+        std::uint32_t high = 0;
         int borrow = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint64_t product = qhat * static_cast<std::uint32_t>(nv[i]) + carry;
-            carry = product / base;
-            const int low = static_cast<int>(product - carry * base);
-            int difference = window[i] - low - borrow;
-            borrow = difference < 0;
-            window[i] = borrow ? difference + InfInt::limbBase : difference;
+            const std::uint64_t product = qhat * static_cast<std::uint32_t>(nv[i]);
+            const std::uint32_t productHigh = static_cast<std::uint32_t>(product / base);
+            const int take = static_cast<int>(product - std::uint64_t{productHigh} * base + high);  // below 2 * base
+            high = productHigh;
+            int difference = window[i] - take - borrow;  // above -2 * base - 1
+            borrow = (difference < 0) + (difference < -InfInt::limbBase);
+            window[i] = difference + borrow * InfInt::limbBase;
         }
-        const std::int64_t top = std::int64_t{window[n]} - static_cast<std::int64_t>(carry) - borrow;
+        const std::int64_t top = std::int64_t{window[n]} - high - borrow;
         if (top < 0) {
             --qhat;
             window[n] = static_cast<int>(top + kernels::add(window, window, n, nv, n));
