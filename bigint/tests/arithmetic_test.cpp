@@ -234,10 +234,13 @@ TEST(Aliasing, OperandIsAlsoTheResult) {
     for (const mpz_class& v : values) {
         const InfInt original = fromMpz(v);
         InfInt x = original;
-        x += x;
+        // Through a reference, so that the compiler does not flag the
+        // deliberate self-assignment.
+        InfInt& sameX = x;
+        x += sameX;
         EXPECT_TRUE(matches(x, 2 * v)) << "x += x for " << v.get_str();
         x = original;
-        x -= x;
+        x -= sameX;
         EXPECT_TRUE(matches(x, 0)) << "x -= x for " << v.get_str();
         x = original;
         x = x + x;

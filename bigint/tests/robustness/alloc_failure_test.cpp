@@ -165,13 +165,15 @@ std::string randomDigits(std::mt19937_64& random, std::size_t count) {
     return digits;
 }
 
-// The operands: values of 20 to 150 limbs, all beyond the inline limbs.
+// The operands: values of 25 to 200 limbs, all beyond the inline limbs.  The
+// Karatsuba pair stays above the threshold of the multiplication (48 limbs)
+// with room to spare, and `big` is more than twice as long as karatsubaA.
 struct Operands {
-    InfInt big;         // 150 limbs
+    InfInt big;         // 200 limbs
     InfInt negative;    // 60 limbs, negative
     InfInt medium;      // 25 limbs
-    InfInt karatsubaA;  // 45 limbs
-    InfInt karatsubaB;  // 50 limbs, negative
+    InfInt karatsubaA;  // 90 limbs
+    InfInt karatsubaB;  // 100 limbs, negative
     InfInt nines;       // 30 limbs of limbMax, so ++ and *= grow it
     InfInt oneLimb;     // a one-limb divisor
     InfInt working;     // not in normal form: out-of-range and negative limbs
@@ -181,12 +183,12 @@ struct Operands {
 
     Operands() {
         std::mt19937_64 random(seed);
-        bigText = randomDigits(random, 150 * 9);
+        bigText = randomDigits(random, 200 * 9);
         big = InfInt(bigText);
         negative = InfInt(std::string("-").append(randomDigits(random, 60 * 9)));
         medium = InfInt(randomDigits(random, 25 * 9));
-        karatsubaA = InfInt(randomDigits(random, 45 * 9));
-        karatsubaB = InfInt(std::string("-").append(randomDigits(random, 50 * 9)));
+        karatsubaA = InfInt(randomDigits(random, 90 * 9));
+        karatsubaB = InfInt(std::string("-").append(randomDigits(random, 100 * 9)));
         nines = InfInt(std::string(30 * 9, '9'));
         oneLimb = InfInt(123456789);
         working.limbs = std::vector<int>(40, 0);

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with the fuzz preset and runs differential_fuzzer
+# for the given number of seconds (default 120).
+#
+#   fuzz/run_fuzz.sh [seconds] [extra libFuzzer options...]
+#
+# The fuzzer works in a scratch corpus in the build tree, seeded from
+# fuzz/corpus (which is never written to).  Crash reproducers land in
+# build/fuzz/fuzz/artifacts/; replay one with
+#   build/fuzz/fuzz/differential_fuzzer build/fuzz/fuzz/artifacts/<file>
+set -euo pipefail
+
+seconds="${1:-120}"
+shift || true
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$here")"
+cd "$root"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target differential_fuzzer
+
+work="$root/build/fuzz/fuzz"
+scratch="$work/corpus"
+artifacts="$work/artifacts"
+mkdir -p "$scratch" "$artifacts"
+cp -n "$here"/corpus/* "$scratch"/ 2>/dev/null || true
+
+log="$work/last_run.log"
+echo "Fuzzing for ${seconds}s; log in $log"
+set +e
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
+UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+  "$work/differential_fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "$@" "$scratch" >"$log" 2>&1
+status=$?
+set -e
+
+tail -n 25 "$log"
+runs="$(grep -Eo 'Done [0-9]+ runs' "$log" | tail -n 1 || true)"
+if [[ $status -eq 0 && -n "$runs" ]]; then
+  echo "No findings. $runs in ${seconds}s."
+else
+  echo "The fuzzer stopped with status $status (see $log and $artifacts)."
+  [[ -n "$runs" ]] && echo "$runs"
+  exit 1
+fi
