@@ -23,6 +23,7 @@
 // Any mismatch prints the operands and aborts.  std::cerr is captured, so the
 // library's misuse messages can be checked word for word.
 #include <bigint/InfInt.hpp>
+#include "../bigint/tests/normal_form.hpp"
 
 #include <gmpxx.h>
 
@@ -80,29 +81,9 @@ mpz_class denoted(const InfInt& v, bool withFlag = true) {
     return z;
 }
 
-bool isNormalForm(const InfInt& v) {
-    const std::size_t n = v.limbs.size();
-    if (n == 0) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (v.limbs[i] < 0 || v.limbs[i] > InfInt::limbMax) {
-            return false;
-        }
-    }
-    if (n > 1 && v.limbs[n - 1] == 0) {
-        return false;
-    }
-    return !(n == 1 && v.limbs[0] == 0 && !v.nonNegative);
-}
-
-bool sameFields(const InfInt& a, const InfInt& b) {
-    return a.nonNegative == b.nonNegative && std::vector<int>(a.limbs) == std::vector<int>(b.limbs);
-}
-
 // A result: normal form and the expected value.
 void expectValue(const InfInt& got, const mpz_class& want, const std::string& what) {
-    if (!isNormalForm(got)) {
+    if (!inNormalForm(got)) {
         fail(what + ": not in normal form: " + describe(got));
     }
     if (denoted(got) != want) {
@@ -111,7 +92,7 @@ void expectValue(const InfInt& got, const mpz_class& want, const std::string& wh
 }
 
 void expectUnchanged(const InfInt& now, const InfInt& before, const std::string& what) {
-    if (!sameFields(now, before)) {
+    if (!sameStoredFields(now, before)) {
         fail(what + " changed an operand: " + describe(before) + " became " + describe(now));
     }
 }
@@ -261,7 +242,7 @@ void checkText(const std::string& text) {
 void checkSingle(const InfInt& x, const std::string& name) {
     const InfInt before(x);
     const mpz_class z = denoted(x);
-    if (!sameFields(before, x)) {
+    if (!sameStoredFields(before, x)) {
         fail("copy construction of " + name);
     }
 
@@ -304,7 +285,7 @@ void checkPair(const InfInt& x, const InfInt& y, const std::string& xName, const
     const mpz_class zy = denoted(y);
     const std::string pair = xName + ", " + yName;
 
-    if (isNormalForm(x) && isNormalForm(y)) {
+    if (inNormalForm(x) && inNormalForm(y)) {
         const int order = cmp(zx, zy);
         if ((x == y) != (order == 0) || (x != y) != (order != 0) || (x < y) != (order < 0) || (x <= y) != (order <= 0) ||
             (x > y) != (order > 0)) {
@@ -409,7 +390,7 @@ void checkCorrect(const InfInt& work) {
 // Raw bytes as text: always normal form; the plain decimal texts exactly.
 void checkRawText(const std::string& raw) {
     const InfInt value(raw);
-    if (!isNormalForm(value)) {
+    if (!inNormalForm(value)) {
         fail("InfInt of raw bytes is not in normal form: " + describe(value));
     }
     if (raw.empty() || raw == "-" || isSignedDecimal(raw)) {

@@ -57,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"8589869057", false, ""},
         // No square root for values that are not positive.
         Case{"0", false, "intSqrt called for non-positive integer: 0\n"},
-        Case{"-6", false, "intSqrt called for non-positive integer: -6\n"}));
+        Case{"-6", false, "intSqrt called for non-positive integer: -6\n"}),
+    [](const testing::TestParamInfo<Case>& info) {
+        const std::string n = info.param.n;
+        return n[0] == '-' ? "minus" + n.substr(1) : n;
+    });
 
 TEST(IsPerfectProgress, PrintsEveryMillionthTrialDivisorWithTheRoot) {
     // 10^12 + 39 is prime, so the search runs to its root 1000000 and prints

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bigint/InfInt.hpp>
+#include "normal_form.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -93,20 +94,9 @@ inline InfInt big(const char* decimal) {
 }
 
 inline ::testing::AssertionResult isNormalForm(const InfInt& value) {
-    const std::size_t count = value.limbs.size();
-    if (count == 0) {
-        return ::testing::AssertionFailure() << "no limbs at all";
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (value.limbs[i] < 0 || value.limbs[i] > M) {
-            return ::testing::AssertionFailure() << "limb " << i << " out of range in " << describe(value);
-        }
-    }
-    if (count > 1 && value.limbs[count - 1] == 0) {
-        return ::testing::AssertionFailure() << "zero limb on top of " << describe(value);
-    }
-    if (count == 1 && value.limbs[0] == 0 && !value.nonNegative) {
-        return ::testing::AssertionFailure() << "zero with nonNegative false";
+    const std::string fault = normalFormFault(value);
+    if (!fault.empty()) {
+        return ::testing::AssertionFailure() << fault << " in " << describe(value);
     }
     return ::testing::AssertionSuccess();
 }

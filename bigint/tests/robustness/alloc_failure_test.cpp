@@ -15,6 +15,7 @@
 //     sign flag and limbs, so still in normal form if it was),
 // and in both cases free every block it allocated.
 #include <bigint/InfInt.hpp>
+#include "../normal_form.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,27 +136,6 @@ namespace {
 constexpr std::uint64_t seed = 20240611;
 constexpr long long maxFailurePoints = 100000;
 
-bool isNormalForm(const InfInt& v) {
-    const std::size_t n = v.limbs.size();
-    if (n == 0) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (v.limbs[i] < 0 || v.limbs[i] > InfInt::limbMax) {
-            return false;
-        }
-    }
-    if (n > 1 && v.limbs[n - 1] == 0) {
-        return false;
-    }
-    return !(n == 1 && v.limbs[0] == 0 && !v.nonNegative);
-}
-
-// The stored fields, exactly (operator== of InfInt compares exactly these).
-bool sameFields(const InfInt& a, const InfInt& b) {
-    return a.nonNegative == b.nonNegative && a.limbs == b.limbs;
-}
-
 std::string randomDigits(std::mt19937_64& random, std::size_t count) {
     std::string digits;
     digits += static_cast<char>('1' + random() % 9);
@@ -262,7 +242,7 @@ void checkConstOperation(const std::string& name, const std::vector<const InfInt
             EXPECT_TRUE(sameResult) << "a different result with allocation " << k << " failing";
         }
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            EXPECT_TRUE(sameFields(*inputs[i], before[i])) << "operand " << i << " changed, allocation " << k;
+            EXPECT_TRUE(sameStoredFields(*inputs[i], before[i])) << "operand " << i << " changed, allocation " << k;
         }
         return injected;
     });
@@ -291,10 +271,10 @@ void checkInPlaceOperation(const std::string& name, const InfInt& start, Op op, 
         }
         EXPECT_EQ(threwBadAlloc, injected) << "allocation " << k;
         if (threwBadAlloc) {
-            EXPECT_TRUE(sameFields(target, start)) << "the left operand changed, allocation " << k;
+            EXPECT_TRUE(sameStoredFields(target, start)) << "the left operand changed, allocation " << k;
         } else {
-            EXPECT_TRUE(sameFields(target, expected)) << "a different result with allocation " << k << " failing";
-            EXPECT_TRUE(!givesNormalForm || isNormalForm(target));
+            EXPECT_TRUE(sameStoredFields(target, expected)) << "a different result with allocation " << k << " failing";
+            EXPECT_TRUE(!givesNormalForm || inNormalForm(target));
         }
         return injected;
     });

@@ -6,6 +6,7 @@
 // Timings of the operations on such values are printed by huge_values_timing,
 // which is built beside this test but not run by ctest.
 #include <bigint/InfInt.hpp>
+#include "../normal_form.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -19,22 +20,6 @@ namespace {
 
 constexpr std::size_t digitCount = 1000000;
 constexpr std::uint64_t seed = 1000003;
-
-bool isNormalForm(const InfInt& v) {
-    const std::size_t n = v.limbs.size();
-    if (n == 0) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (v.limbs[i] < 0 || v.limbs[i] > InfInt::limbMax) {
-            return false;
-        }
-    }
-    if (n > 1 && v.limbs[n - 1] == 0) {
-        return false;
-    }
-    return !(n == 1 && v.limbs[0] == 0 && !v.nonNegative);
-}
 
 std::string randomDigits(std::size_t count) {
     std::mt19937_64 random(seed);
@@ -66,7 +51,7 @@ TEST(HugeValues, MillionDigitTextRoundTripsAndSteps) {
         const std::string canonical = expected.get_str();
 
         const InfInt value(c.text);
-        ASSERT_TRUE(isNormalForm(value));
+        ASSERT_TRUE(inNormalForm(value));
         EXPECT_EQ(value.limbs.size(), (canonical.size() - (expected < 0 ? 1 : 0) + 8) / 9);
         EXPECT_EQ(value.toString(), canonical);
         EXPECT_TRUE(InfInt(canonical) == value);
@@ -74,7 +59,7 @@ TEST(HugeValues, MillionDigitTextRoundTripsAndSteps) {
         // Steps that carry or borrow through every limb of the extreme cases.
         InfInt stepped(value);
         stepped++;
-        ASSERT_TRUE(isNormalForm(stepped));
+        ASSERT_TRUE(inNormalForm(stepped));
         EXPECT_EQ(stepped.toString(), mpz_class(expected + 1).get_str());
         const InfInt sum = value + value;
         EXPECT_EQ(sum.toString(), mpz_class(2 * expected).get_str());

@@ -9,6 +9,7 @@
 //   - in a heap-allocated string object of the exact length, so that a read
 //     past its storage is a heap-buffer-overflow for AddressSanitizer.
 #include <bigint/InfInt.hpp>
+#include "../normal_form.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -24,26 +25,6 @@ namespace {
 constexpr std::uint64_t seed = 77001;
 constexpr int textCount = 200000;
 constexpr std::size_t maxLength = 40;
-
-bool isNormalForm(const InfInt& v) {
-    const std::size_t n = v.limbs.size();
-    if (n == 0) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (v.limbs[i] < 0 || v.limbs[i] > InfInt::limbMax) {
-            return false;
-        }
-    }
-    if (n > 1 && v.limbs[n - 1] == 0) {
-        return false;
-    }
-    return !(n == 1 && v.limbs[0] == 0 && !v.nonNegative);
-}
-
-bool sameFields(const InfInt& a, const InfInt& b) {
-    return a.nonNegative == b.nonNegative && a.limbs == b.limbs;
-}
 
 bool isPlainDecimal(const std::string& text) {
     const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -78,12 +59,12 @@ std::string printable(const std::string& text) {
 bool checkText(const std::string& text) {
     SCOPED_TRACE("text \"" + printable(text) + "\"");
     const InfInt value(text);
-    if (!isNormalForm(value)) {
+    if (!inNormalForm(value)) {
         ADD_FAILURE() << "not in normal form";
         return false;
     }
     const std::string shown = value.toString();
-    if (!sameFields(InfInt(shown), value)) {
+    if (!sameStoredFields(InfInt(shown), value)) {
         ADD_FAILURE() << "toString gave \"" << shown << "\", which reads as another value";
         return false;
     }
@@ -103,13 +84,13 @@ bool checkText(const std::string& text) {
     // The same text with other digits in the storage past its end.
     std::string padded = text + "123456789123456789123456789";
     padded.resize(text.size());
-    if (!sameFields(InfInt(padded), value)) {
+    if (!sameStoredFields(InfInt(padded), value)) {
         ADD_FAILURE() << "the result depends on the storage past the end of the string";
         return false;
     }
     // The same text in storage of its own exact length.
     const auto exact = std::make_unique<std::string>(text.begin(), text.end());
-    if (!sameFields(InfInt(*exact), value)) {
+    if (!sameStoredFields(InfInt(*exact), value)) {
         ADD_FAILURE() << "a copy of the string gave another value";
         return false;
     }

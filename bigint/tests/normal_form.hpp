@@ -1,0 +1,37 @@
+// The invariant of InfInt, checked from its fields alone: shared by the tests
+// and the fuzzer, so that they all hold values to the same rule.
+#pragma once
+
+#include <bigint/InfInt.hpp>
+
+#include <cstddef>
+#include <string>
+
+// What breaks normal form in `value`, or an empty text when nothing does.
+inline std::string normalFormFault(const InfInt& value) {
+    const std::size_t count = value.limbs.size();
+    if (count == 0) {
+        return "no limbs at all";
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (value.limbs[i] < 0 || value.limbs[i] > InfInt::limbMax) {
+            return "limb " + std::to_string(i) + " out of range";
+        }
+    }
+    if (count > 1 && value.limbs[count - 1] == 0) {
+        return "zero limb on top";
+    }
+    if (count == 1 && value.limbs[0] == 0 && !value.nonNegative) {
+        return "zero with nonNegative false";
+    }
+    return {};
+}
+
+inline bool inNormalForm(const InfInt& value) {
+    return normalFormFault(value).empty();
+}
+
+// The stored fields, exactly: what a const operation must leave as it was.
+inline bool sameStoredFields(const InfInt& a, const InfInt& b) {
+    return a.nonNegative == b.nonNegative && a.limbs == b.limbs;
+}
