@@ -33,6 +33,10 @@ struct Case {
     const char* errorLine;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.n;
+}
+
 class IsPerfect : public testing::TestWithParam<Case> {};
 
 TEST_P(IsPerfect, VerdictAndOutput) {
