@@ -211,20 +211,27 @@ private:
         setMagnitude(magnitude, negative);
     }
 
-    // Stores a magnitude below 2^64 in normal form.  It takes one to three
-    // limbs, which the storage always has room for; all three are written and
-    // the size chosen without branches, as the limb count of a remainder is
-    // often unpredictable.
+    // Stores a magnitude below 2^64 in normal form: one to three limbs, which
+    // the storage always has room for.
     void setMagnitude(std::uint64_t magnitude, bool negative) noexcept {
         constexpr std::uint64_t limbBaseSquared = std::uint64_t{limbBase} * limbBase;
+        nonNegative = !negative || magnitude == 0;
+        if (magnitude < static_cast<std::uint64_t>(limbBase)) {
+            limbs.resizeShort(1)[0] = static_cast<int>(magnitude);
+            return;
+        }
         const std::uint64_t high = magnitude / limbBase;
-        const std::uint64_t top = magnitude / limbBaseSquared;
-        const std::uint32_t count = 1 + static_cast<std::uint32_t>(high != 0) + static_cast<std::uint32_t>(top != 0);
-        int* limb = limbs.resizeShort(count);
+        if (magnitude < limbBaseSquared) {
+            int* limb = limbs.resizeShort(2);
+            limb[0] = static_cast<int>(magnitude - high * limbBase);
+            limb[1] = static_cast<int>(high);
+            return;
+        }
+        const std::uint64_t top = high / limbBase;
+        int* limb = limbs.resizeShort(3);
         limb[0] = static_cast<int>(magnitude - high * limbBase);
         limb[1] = static_cast<int>(high - top * limbBase);
         limb[2] = static_cast<int>(top);
-        nonNegative = !negative || magnitude == 0;
     }
 
     // The same for a magnitude below 2^32, which takes one or two limbs.
