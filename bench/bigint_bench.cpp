@@ -31,8 +31,8 @@
 //              and a divisor y of <limbs> limbs (truncating: mpz_tdiv_q,
 //              mpz_tdiv_r);
 //   Sqrt       the floor square root of a (intSqrt, mpz_sqrt, sqrt).
-// All sizes are kept: at 10000 limbs InfInt's quadratic Div, Mod and Sqrt take
-// about 0.2 s a pass and so run a single pass at the default minimum time of
+// All sizes are kept: at 10000 limbs InfInt's Div, Mod and Sqrt take 10 to
+// 20 ms a pass and so run only a few passes at the default minimum time of
 // 0.05 s, and the whole suite takes about a minute.
 //
 // BM_LoopStep/<peer>/<limbs> is one pass of the program's trial-division loop

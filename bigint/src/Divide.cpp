@@ -34,9 +34,59 @@
 //  4. The remaining u[0 .. n-1] divided by d is the remainder.
 //
 // All intermediate products are below B^2 = 10^18 and fit in 64 bits.
+//
+// Algorithm D costs about n * m limb products for an m-limb quotient, which
+// is quadratic when both are long.  Long divisions use the recursive method
+// of Burnikel and Ziegler ("Fast Recursive Division", 1998) instead, which
+// turns most of the work into multiplications (Karatsuba's, once long).  It
+// runs on the operands normalised as in step 1, and every divisor it uses is
+// a top part of v, so each has a top limb of at least B/2.  Below, U is a
+// dividend and V a divisor of n limbs.
+//
+//  R1. The basic step: U of n + m limbs with m < n (a quotient shorter than
+//      the divisor) and U < B^m * V, that is, the top n limbs of U are below
+//      V.  Split V = V1 * B^k + V0 with k = n - m, so that V1 is the top m
+//      limbs of V, and U = U1 * B^k + U0, so that U1 is the top 2m limbs.
+//      - If the top m limbs of U are below V1, divide U1 by V1 (2m by m
+//        limbs: by R2, or R4 when short), giving qhat and R1 = U1 - qhat * V1.
+//      - Otherwise they equal V1 (U < B^m * V allows no more); take
+//        qhat = B^m - 1, for which R1 = U1 - qhat * V1 is the low m limbs of
+//        U1 plus V1.
+//      Then U - qhat * V = R1 * B^k + U0 - qhat * V0: one multiplication of
+//      m by k limbs and a subtraction.  qhat is never too small (the true
+//      quotient q has q * V1 * B^k <= q * V <= U, so q <= U1 / V1, and
+//      q < B^m), and at most two too large: U >= qhat * V1 * B^k and
+//      V < (V1 + 1) * B^k give U / V > qhat - qhat / (V1 + 1) > qhat - 2, as
+//      qhat < B^m <= 2 * V1.
+//      So while the difference is negative, lower qhat by one and add V.
+//      With m = n/2 this is the 3n/2-by-n step of the paper.
+//
+//  R2. A balanced division, m = n (the paper's 2n-by-n step), is two basic
+//      steps: the top m - m/2 quotient limbs from the top n + m - m/2 limbs
+//      of U, then the low m/2 from that remainder over the low m/2 limbs.
+//      Each basic step is a balanced division at half the size (of U1 by
+//      V1) plus one multiplication of half-size numbers.  Odd lengths split
+//      unevenly, so the divisor is never padded to a length of any form.
+//
+//  R3. A long quotient, m > n, is found in blocks of at most n limbs from
+//      the top, the remainder of each block standing over the next n limbs
+//      of U (the schoolbook method, with a block of n quotient limbs as the
+//      digit).  The top block takes what is left over and is the short one.
+//
+//  R4. A block whose quotient or divisor is shorter than recursionThreshold
+//      limbs goes to the loop of step 2, the base case.  Every block leaves
+//      its remainder where its dividend was, in the low n limbs with zero
+//      limbs above, as step 2 does, so the remainder comes out as in step 4.
+//
+// With M(n) the cost of an n-by-n-limb multiplication, a balanced division
+// costs D(n) = 2 D(n/2) + 2 M(n/2); with Karatsuba's M(n/2) = M(n) / 3 that
+// sums to about 2 M(n).  The products qhat * V0 go to one scratch block of n
+// limbs shared by all levels, each of which uses it only after its
+// recursive call has returned.
 #include "Kernels.hpp"
 #include "Operand.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -46,30 +96,32 @@ namespace {
 
 using kernels::base;
 
-// Knuth's algorithm D.  u has uLength limbs, v has n >= 2 limbs with a
-// non-zero top limb, and u >= v.  Writes uLength - n + 1 quotient limbs to
-// `quotient` (if not null) and n remainder limbs to `remainder` (if not null).
-void divideKnuth(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
-    const std::uint32_t d = base / (static_cast<std::uint32_t>(v[n - 1]) + 1);
-    // Short operands work on the stack, so that dividing small values never
-    // touches the heap.
-    constexpr std::size_t stackLimbs = 64;
-    int onStack[stackLimbs];
-    std::vector<int> onHeap;
-    const std::size_t workLength = uLength + 1 + n;
-    if (workLength > stackLimbs) {
-        onHeap.resize(workLength);
-    }
-    int* nu = workLength > stackLimbs ? onHeap.data() : onStack;
-    int* nv = nu + uLength + 1;
-    std::copy(u, u + uLength, nu);
-    std::copy(v, v + n, nv);
-    nu[uLength] = static_cast<int>(kernels::multiplyByWord(nu, uLength, d));
-    kernels::multiplyByWord(nv, n, d);
+// Blocks whose quotient or divisor is shorter than this many limbs go to the
+// loop of algorithm D (step R4).  Measured with bench/bigint_bench (BM_Div,
+// BM_Mod, BM_Sqrt at 100, 1000 and 10000 limbs, --benchmark_min_time=0.3)
+// and with 2n-by-n divisions at 8 to 3000 limbs timed beside mpz_tdiv_q, the
+// library built with thresholds 4, 8, 12, 16, 20, 24, 32, 48, 64, 96, 128,
+// 192 and none (algorithm D alone).  BM_Div, InfInt/mpz at 100, 1000 and
+// 10000 limbs: none 18.2, 33.5, 98; 64: 17.8, 10.6, 10.1; 32: 13.0, 9.0,
+// 11.7; 16: 10.7, 8.4, 9.7; 8: 9.9, 8.4, 9.9 (BM_Mod alike; BM_Sqrt at 1000
+// limbs 33.4 at 64, 25.0 at 16, 24.8 at 8).  In the sweep, 8 was the fastest
+// or within 1% of it from 16 limbs up (2-11% ahead of 12 and 16 between 24
+// and 200 limbs), 3% behind algorithm D alone at 8 limbs; 4 lost 6-24% below
+// 100 limbs.  It is this low because the multiply-and-subtract of step 3
+// costs about four times as much per limb product as the schoolbook
+// multiplication (algorithm D at 64 limbs against BM_Mul at 100), so moving
+// products into multiplications pays even where it saves few of them.
+constexpr std::size_t recursionThreshold = 8;
 
+// Steps 2 and 3 of algorithm D, in place, on a normalised divisor.  nu has
+// `length` limbs, nv has n >= 2 limbs with a top limb of at least B/2, and
+// the top n limbs of nu are below nv.  Finds the length - n quotient limbs
+// (stored in `quotient` unless it is null) and leaves the remainder in
+// nu[0 .. n-1] with zero limbs above it.
+void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* quotient) {
     const std::uint64_t vTop = static_cast<std::uint32_t>(nv[n - 1]);
     const std::uint64_t vNext = static_cast<std::uint32_t>(nv[n - 2]);
-    for (std::size_t j = uLength - n + 1; j-- > 0;) {
+    for (std::size_t j = length - n; j-- > 0;) {
         int* window = nu + j;
         const std::uint64_t numerator = std::uint64_t{static_cast<std::uint32_t>(window[n])} * base + static_cast<std::uint32_t>(window[n - 1]);
         std::uint64_t qhat = numerator / vTop;
@@ -107,6 +159,97 @@ void divideKnuth(const int* u, std::size_t uLength, const int* v, std::size_t n,
         if (quotient != nullptr) {
             quotient[j] = static_cast<int>(qhat);
         }
+    }
+}
+
+void divideBlock(int* u, std::size_t m, const int* v, std::size_t n, int* q, int* scratch);
+
+// Step R1.  u holds U, n + m limbs with m < n and U < B^m * V; v holds V, n
+// limbs with a top limb of at least B/2.  Writes the m quotient limbs to q
+// and leaves the remainder in u[0 .. n-1], zero limbs above it.  scratch has
+// room for n limbs.
+void divideShortQuotient(int* u, std::size_t m, const int* v, std::size_t n, int* q, int* scratch) {
+    const std::size_t k = n - m;
+    int* uTop = u + n;       // the top m limbs of U
+    const int* v1 = v + k;   // V1, the top m limbs of V
+    if (kernels::compare(uTop, m, v1, m) < 0) {
+        // U1 = u[k .. n+m-1] by V1, which leaves R1 in u[k .. n-1].
+        divideBlock(u + k, m, v1, m, q, scratch);
+    } else {
+        // qhat = B^m - 1: R1 = u[k .. n-1] + V1, which can carry into limb n.
+        std::fill(q, q + m, InfInt::limbMax);
+        std::fill(uTop, uTop + m, 0);
+        u[n] = kernels::add(u + k, u + k, m, v1, m);
+    }
+    // u[0 .. n+m-1] is now R1 * B^k + U0; take qhat * V0 off it.
+    kernels::multiply(scratch, q, m, v, k);
+    int negative = kernels::subtract(u, u, n + m, scratch, n);
+    while (negative != 0) {
+        static constexpr int one = 1;
+        kernels::subtract(q, q, m, &one, 1);
+        // The carry out of the top limb cancels the borrow once the
+        // difference is back at zero or above.
+        negative -= kernels::add(u, u, n + m, v, n);
+    }
+}
+
+// u holds U, n + m limbs with U < B^m * V; v holds V, n >= 2 limbs with a
+// top limb of at least B/2.  Writes the m quotient limbs to q and leaves the
+// remainder in u[0 .. n-1], zero limbs above it.  scratch has room for n
+// limbs.
+void divideBlock(int* u, std::size_t m, const int* v, std::size_t n, int* q, int* scratch) {
+    if (m < recursionThreshold || n < recursionThreshold) {
+        knuthLoop(u, n + m, v, n, q);  // step R4
+    } else if (m < n) {
+        divideShortQuotient(u, m, v, n, q, scratch);
+    } else if (m == n) {
+        // Step R2: the top half of the quotient, then the low half from the
+        // remainder the first leaves.
+        const std::size_t low = m / 2;
+        divideBlock(u + low, m - low, v, n, q + low, scratch);
+        divideBlock(u, low, v, n, q, scratch);
+    } else {
+        // Step R3: the short block on top, then blocks of n limbs.
+        std::size_t position = m - ((m - 1) % n + 1);
+        divideBlock(u + position, m - position, v, n, q + position, scratch);
+        while (position > 0) {
+            position -= n;
+            divideBlock(u + position, n, v, n, q + position, scratch);
+        }
+    }
+}
+
+// u has uLength limbs, v has n >= 2 limbs with a non-zero top limb, and
+// u >= v.  Writes uLength - n + 1 quotient limbs to `quotient` (if not null)
+// and n remainder limbs to `remainder` (if not null).
+void divideMagnitudes(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
+    const std::uint32_t d = base / (static_cast<std::uint32_t>(v[n - 1]) + 1);
+    const std::size_t quotientLength = uLength - n + 1;
+    const bool recursive = n >= recursionThreshold && quotientLength >= recursionThreshold;
+    // Short operands work on the stack, so that dividing small values never
+    // touches the heap.  The recursive method needs n limbs of scratch space,
+    // and room for the quotient when the caller does not want it.
+    constexpr std::size_t stackLimbs = 128;
+    int onStack[stackLimbs];
+    std::vector<int> onHeap;
+    const std::size_t extraLength = recursive ? n + (quotient == nullptr ? quotientLength : 0) : 0;
+    const std::size_t workLength = uLength + 1 + n + extraLength;
+    if (workLength > stackLimbs) {
+        onHeap.resize(workLength);
+    }
+    int* nu = workLength > stackLimbs ? onHeap.data() : onStack;
+    int* nv = nu + uLength + 1;
+    std::copy(u, u + uLength, nu);
+    std::copy(v, v + n, nv);
+    nu[uLength] = static_cast<int>(kernels::multiplyByWord(nu, uLength, d));
+    kernels::multiplyByWord(nv, n, d);
+
+    if (recursive) {
+        int* scratch = nv + n;
+        int* q = quotient != nullptr ? quotient : scratch + n;
+        divideBlock(nu, quotientLength, nv, n, q, scratch);
+    } else {
+        knuthLoop(nu, uLength + 1, nv, n, quotient);
     }
 
     if (remainder != nullptr) {
@@ -167,8 +310,8 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
     if (remainder != nullptr) {
         remainder->limbs.resize(v.length);
     }
-    divideKnuth(u.limbs, u.length, v.limbs, v.length, quotient != nullptr ? quotient->limbs.data() : nullptr,
-                remainder != nullptr ? remainder->limbs.data() : nullptr);
+    divideMagnitudes(u.limbs, u.length, v.limbs, v.length, quotient != nullptr ? quotient->limbs.data() : nullptr,
+                     remainder != nullptr ? remainder->limbs.data() : nullptr);
     if (quotient != nullptr) {
         storeResult(*quotient, quotientLength, quotientNegative);
     }

@@ -31,7 +31,7 @@ int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t b
     return carry;
 }
 
-void subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     int borrow = 0;
     std::size_t i = 0;
     for (; i < bLength; ++i) {
@@ -44,6 +44,7 @@ void subtract(int* out, const int* a, std::size_t aLength, const int* b, std::si
         borrow = difference < 0;
         out[i] = borrow ? InfInt::limbMax : difference;
     }
+    return borrow;
 }
 
 std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor, std::uint64_t carryIn) {

@@ -20,7 +20,8 @@ inline std::size_t trimmedLength(const int* limbs, std::size_t length) {
     return length;
 }
 
-// -1, 0 or 1 as a is below, equal to or above b.  Both are trimmed.
+// -1, 0 or 1 as a is below, equal to or above b.  Both are trimmed, or both
+// have the same length (zero limbs on top allowed).
 int compare(const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
 // out = a + b, aLength >= bLength; out has room for aLength + 1 limbs and may
@@ -28,9 +29,11 @@ int compare(const int* a, std::size_t aLength, const int* b, std::size_t bLength
 // caller stores or not.
 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
-// out = a - b for a >= b, aLength >= bLength; out has room for aLength limbs
-// and may be a or b.  The result has aLength limbs, zero limbs on top included.
-void subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+// out = a - b over aLength limbs, aLength >= bLength; out has room for
+// aLength limbs and may be a or b.  The result has aLength limbs, zero limbs
+// on top included.  Returns the borrow out of limb aLength - 1: 0 when
+// a >= b; 1 when a < b, and out then holds a - b + B^aLength.
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
 // a = a * factor + carryIn for factor below 2^32; returns the carry out, which
 // can exceed one limb.

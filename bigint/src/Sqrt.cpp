@@ -1,14 +1,26 @@
 // Integer square root.
 //
 // Values that fit in 64 bits use the floating-point root, corrected to the
-// exact floor.  Longer values use Newton's iteration x' = (x + v / x) / 2,
-// which decreases monotonically from any start above the root and stops at
-// the floor root the first time it fails to decrease.  The start comes from
-// the root of the top half of the limbs, found the same way, so one or two
-// full-size steps suffice and the cost is a small multiple of one division.
+// exact floor.  Longer values take one step of Newton's iteration
+// x' = floor((x + floor(v / x)) / 2) from a start found from the root of the
+// top half of the limbs, found the same way, and then one squaring decides
+// between the two values the step can give.  With v of n limbs, r = sqrt(v)
+// (real) and s = floor((n - 1) / 4) >= 1:
+//
+//  - H = floor(v / B^2s) has n - 2s >= 2s + 1 limbs, so its floor root t is
+//    at least B^s.  H * B^2s <= v < (H + 1) * B^2s <= (t + 1)^2 * B^2s, so
+//    the start x = (t + 1) * B^s lies above r, by e = x - r <= B^s.
+//  - The step gives x' = floor((x + v / x) / 2) (an inner floor of a
+//    quotient does not change the outer one), and (x + v / x) / 2 is
+//    r + e^2 / (2x) <= r + B^2s / (2 (t + 1) B^s) < r + 1/2, and at least r.
+//    So x' is floor(r) or floor(r) + 1: x' * x' > v says which.
+//  - floor(v / x) = floor(floor(v / B^s) / (t + 1)), a division of about 3n/4
+//    limbs by n/4, not of n limbs by n/2.
+//
+// The cost is that of the division and the squaring, plus the same for the
+// top half: a small multiple of one division.
 #include "Operand.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -72,18 +84,16 @@ InfInt sqrtPositive(const InfInt& value) {
         result.limbs.resize(root < static_cast<std::uint64_t>(InfInt::limbBase) ? 1 : 2);
         return result;
     }
-    // v < (t + 1)^2 * B^2s for t the root of v's limbs above 2s, so
-    // (t + 1) * B^s lies above the root of v.
-    const std::size_t shift = std::max<std::size_t>(1, count / 4);
-    InfInt estimate = sqrtPositive(highLimbs(value, 2 * shift)) + InfInt(1);
-    estimate.limbs.insert(estimate.limbs.begin(), shift, 0);
-    for (;;) {
-        InfInt next = (estimate + value / estimate) / InfInt(2);
-        if (!(next < estimate)) {
-            return estimate;
-        }
-        estimate = std::move(next);
+    // The start and the one step, as described at the top.
+    const std::size_t shift = (count - 1) / 4;
+    const InfInt tPlusOne = sqrtPositive(highLimbs(value, 2 * shift)) + InfInt(1);
+    InfInt start = tPlusOne;
+    start.limbs.insert(start.limbs.begin(), shift, 0);
+    InfInt root = (start + highLimbs(value, shift) / tPlusOne) / InfInt(2);
+    if (root * root > value) {
+        root -= InfInt(1);
     }
+    return root;
 }
 
 }  // namespace

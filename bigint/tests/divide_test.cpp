@@ -214,4 +214,68 @@ TEST(Divide, LongOperandsAgreeWithGmp) {
     }
 }
 
+// Long divisions, which take the recursive method: balanced ones (the 2n-by-n
+// step), quotients much shorter than the divisor, and dividends several
+// divisor lengths long (the quotient found in blocks, the top block short),
+// at odd and even lengths.  Each pair of lengths is run with every kind of
+// divisor below, each with a quotient whose limbs are all 999999999 (the
+// estimates at their clamp), the same with one limb 999999998 (a clamp deep
+// in the recursion, a correction above it), zero limbs under a 1, alternating
+// or random, and a remainder of 0, b - 1 or a random one.
+mpz_class longDivisor(Random& rng, int kind, std::size_t n) {
+    const mpz_class unit = power(B, n - 1);
+    switch (kind) {
+        case 0: return unit;                         // B^(n-1): top limb 1, the largest scaling
+        case 1: return unit + 1;                     // just above it
+        case 2: return power(B, n) - 1;              // just below B^n: every limb 999999999
+        case 3: return mpz_class(B / 2) * unit + 1;  // just above B^n / 2: no scaling
+        case 4: return mpz_class(B / 2) * unit - 1;  // just below: top limb 499999999, scaling by 2
+        case 5: return denotedValue(makeLimbs(rng, n, Shape::maxOrZero), true);
+        default: return denotedValue(makeLimbs(rng, n, Shape::random), true);
+    }
+}
+
+mpz_class longQuotient(Random& rng, int kind, std::size_t m) {
+    switch (kind) {
+        case 0: return power(B, m) - 1;
+        case 1: return power(B, m) - 1 - power(B, m / 3);  // one limb 999999998
+        case 2: return power(B, m - 1);
+        case 3: return denotedValue(makeLimbs(rng, m, Shape::alternating), true);
+        default: return denotedValue(makeLimbs(rng, m, Shape::random), true);
+    }
+}
+
+TEST(Divide, RecursiveMethodAgreesWithGmp) {
+    struct Lengths {
+        std::size_t divisorLimbs;
+        std::size_t quotientLimbs;
+    };
+    const Lengths shapes[] = {
+        {300, 300},   {512, 513},  {1999, 2001},  // balanced
+        {777, 555},   {2500, 300}, {1200, 9},     // quotient shorter than the divisor
+        {400, 1200},  {150, 2500},                // dividend of several divisor lengths
+    };
+    Random rng = seededRandom();
+    int row = 0;
+    for (const Lengths& shape : shapes) {
+        for (int kind = 0; kind < 7 && !::testing::Test::HasFailure(); ++kind) {
+            const mpz_class b = longDivisor(rng, kind, shape.divisorLimbs);
+            const mpz_class q = longQuotient(rng, (kind + row) % 5, shape.quotientLimbs);
+            const int remainderKind = (kind + 2 * row) % 3;
+            mpz_class r = b - 1;
+            if (remainderKind == 0) {
+                r = 0;
+            } else if (remainderKind == 2) {
+                r = denotedValue(makeLimbs(rng, shape.divisorLimbs, Shape::random), true) % b;
+            }
+            const mpz_class x = b * q + r;
+            const mpz_class y = rng.chance(50) ? mpz_class(-b) : b;
+            EXPECT_TRUE(dividesLikeGmp(rng.chance(50) ? mpz_class(-x) : x, y))
+                << shape.divisorLimbs << "-limb divisor of kind " << kind << ", " << shape.quotientLimbs
+                << "-limb quotient of kind " << (kind + row) % 5 << ", remainder of kind " << remainderKind;
+        }
+        ++row;
+    }
+}
+
 }  // namespace

@@ -116,4 +116,22 @@ TEST(IntSqrt, LargeValuesAgreeWithGmp) {
     }
 }
 
+// Values of every length from 5 to 160 limbs (every length modulo 4, which
+// sets how the limbs split between the start and the Newton step): a power
+// of the base (top limb 1, where the start is least precise), all limbs
+// 999999999, and r^2 - 1, r^2 and r^2 + 2r = (r + 1)^2 - 1 for r the root of
+// a random value with a top limb of 1 or 999999998.  The one Newton step
+// lands on the floor root for some and one above it for others.
+TEST(IntSqrt, EveryLengthAroundSquares) {
+    Random rng = seededRandom();
+    for (std::size_t n = 5; n <= 160 && !::testing::Test::HasFailure(); ++n) {
+        const mpz_class smallTop = denotedValue(makeLimbs(rng, n, Shape::smallTop), true);
+        const mpz_class r = floorRoot(rng.chance(50) ? smallTop : mpz_class(power(B, n) - 1 - smallTop));
+        const mpz_class values[] = {power(B, n - 1), power(B, n) - 1, r * r - 1, r * r, r * r + 2 * r};
+        for (const mpz_class& v : values) {
+            EXPECT_TRUE(matches(fromMpz(v).intSqrt(), floorRoot(v))) << n << " limbs: root of " << v.get_str();
+        }
+    }
+}
+
 }  // namespace

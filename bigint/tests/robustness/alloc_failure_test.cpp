@@ -160,6 +160,8 @@ struct Operands {
     InfInt carryOut;    // working form whose carry pass appends a limb
     std::string bigText;
     std::string oddText;  // not plain decimal: read in chunks
+    InfInt longDividend;  // 600 limbs: divided by `big`, the recursive division
+                          // multiplies halves of 100 limbs by Karatsuba
 
     Operands() {
         std::mt19937_64 random(seed);
@@ -182,6 +184,7 @@ struct Operands {
         carryOut.limbs[0] = 2147483647;
         carryOut.nonNegative = false;
         oddText = std::string("12 3456789-00000001+").append(randomDigits(random, 300));
+        longDividend = InfInt(randomDigits(random, 600 * 9));
     }
 };
 
@@ -307,6 +310,8 @@ TEST(AllocationFailure, ConstOperationsLeaveOperandsAndFreeEverything) {
     checkConstOperation("% one limb", {&v.big, &v.oneLimb}, [&] { return v.big % v.oneLimb; });
     checkConstOperation("% of a smaller dividend", {&v.medium, &v.big}, [&] { return v.medium % v.big; });
     checkConstOperation("/ of a working form", {&v.working, &v.medium}, [&] { return v.working / v.medium; });
+    checkConstOperation("/ recursive", {&v.longDividend, &v.big}, [&] { return v.longDividend / v.big; });
+    checkConstOperation("% recursive", {&v.longDividend, &v.big}, [&] { return v.longDividend % v.big; });
     checkConstOperation("intSqrt", {&v.big}, [&] { return v.big.intSqrt(); });
     checkConstOperation("intSqrt of a working form", {&v.working}, [&] { return v.working.intSqrt(); });
 }
