@@ -129,7 +129,43 @@ void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::si
 
 }  // namespace kernels
 
+namespace {
+
+// Values below 10^18 in normal form: one or two limbs in range, no zero on top.
+bool belowLimbBaseSquared(const InfInt& value, std::uint64_t& low, std::uint64_t& high) {
+    const std::size_t count = value.limbs.size();
+    if (count - 1 > 1) {
+        return false;
+    }
+    low = static_cast<std::uint32_t>(value.limbs[0]);
+    high = count == 2 ? static_cast<std::uint32_t>(value.limbs[1]) : 0;
+    return low < kernels::base && high < kernels::base && (count == 1 || high != 0);
+}
+
+}  // namespace
+
 InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
+    // Two limbs by two, whose product the 64-bit path in the header could not
+    // hold: the three partial products each fit in 64 bits, so the limbs come
+    // out of three splits, without the general machinery.
+    std::uint64_t a0;
+    std::uint64_t a1;
+    std::uint64_t b0;
+    std::uint64_t b1;
+    if (belowLimbBaseSquared(a, a0, a1) && belowLimbBaseSquared(b, b0, b1)) {
+        const std::uint64_t low = a0 * b0;
+        const std::uint64_t middle = a0 * b1 + a1 * b0 + low / kernels::base;
+        const std::uint64_t high = a1 * b1 + middle / kernels::base;
+        InfInt product{Empty{}};
+        int* limb = product.limbs.resizeShort(4);
+        limb[0] = static_cast<int>(low % kernels::base);
+        limb[1] = static_cast<int>(middle % kernels::base);
+        limb[2] = static_cast<int>(high % kernels::base);
+        limb[3] = static_cast<int>(high / kernels::base);
+        product.limbs.resizeShort(static_cast<std::uint32_t>(kernels::trimmedLength(limb, 4)));
+        product.nonNegative = a.nonNegative == b.nonNegative || (product.limbs.size() == 1 && limb[0] == 0);
+        return product;
+    }
     const Operand x(a);
     const Operand y(b);
     InfInt product{Empty{}};

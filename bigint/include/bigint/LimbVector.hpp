@@ -211,10 +211,20 @@ private:
     }
 
     void copyInlineFrom(const BasicLimbVector& other) noexcept {
-        // Copying the whole fixed-size buffer is cheaper than a loop of variable
-        // length; limbs past the size are never read.
-        std::memcpy(storage_.inlineLimbs, other.storage_.inlineLimbs, sizeof storage_.inlineLimbs);
-        size_ = other.size_;
+        // Limb by limb, as the limbs were most likely just written: a wider
+        // load over several separate narrow stores cannot take its data from
+        // the store buffer and waits until they reach the cache, which costs
+        // more than the whole copy.  The empty asm keeps the compiler from
+        // merging the copies into one wide move.
+        const std::uint32_t count = other.size_;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            int limb = other.storage_.inlineLimbs[k];
+#if defined(__GNUC__)
+            asm("" : "+r"(limb));
+#endif
+            storage_.inlineLimbs[k] = limb;
+        }
+        size_ = count;
         capacity_ = InlineCapacity;
     }
 
