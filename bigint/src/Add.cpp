@@ -39,18 +39,97 @@ void combine(const Operand& x, const Operand& y, bool negativeY, InfInt& out) no
     out.nonNegative = !negative || (length == 1 && result[0] == 0);
 }
 
+constexpr std::size_t shortLimbs = inlineLimbCapacity;
+
+// The limbs of a value of up to shortLimbs limbs in normal form, zero-filled
+// to shortLimbs; false for any other value.
+bool loadShort(const InfInt& value, std::uint32_t (&limb)[shortLimbs], std::size_t& count) noexcept {
+    count = value.limbs.size();
+    if (count - 1 >= shortLimbs) {
+        return false;
+    }
+    const int* stored = value.limbs.data();
+    bool inRange = true;
+    for (std::size_t i = 0; i < shortLimbs; ++i) {
+        limb[i] = i < count ? static_cast<std::uint32_t>(stored[i]) : 0;
+        inRange = inRange && limb[i] < kernels::base;
+    }
+    return inRange && (count == 1 || limb[count - 1] != 0);
+}
+
+// out = a + (b or -b) for operands that fit inline and a result that does,
+// limb by limb on copies, so that out may be a or b and nothing is allocated.
+// These are the sums too long for 64 bits but too short for the general path
+// to pay off.
+bool combineShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
+    std::uint32_t x[shortLimbs];
+    std::uint32_t y[shortLimbs];
+    std::size_t xCount;
+    std::size_t yCount;
+    if (!loadShort(a, x, xCount) || !loadShort(b, y, yCount)) {
+        return false;
+    }
+    const bool negativeX = !a.nonNegative;
+    const bool negativeY = b.nonNegative == subtract;
+    std::size_t count = std::max(xCount, yCount);
+    std::uint32_t result[shortLimbs];
+    bool negative = negativeX;
+    if (negativeX == negativeY) {
+        std::uint32_t carry = 0;
+        for (std::size_t i = 0; i < shortLimbs; ++i) {
+            const std::uint32_t sum = x[i] + y[i] + carry;
+            carry = sum >= kernels::base;
+            result[i] = carry ? sum - kernels::base : sum;
+        }
+        if (carry != 0) {
+            return false;  // a fifth limb: the general path allocates it
+        }
+        count += count < shortLimbs && result[count] != 0;
+    } else {
+        std::size_t top = shortLimbs;
+        while (top > 1 && x[top - 1] == y[top - 1]) {
+            --top;
+        }
+        const bool xLarger = x[top - 1] >= y[top - 1];
+        const std::uint32_t* larger = xLarger ? x : y;
+        const std::uint32_t* smaller = xLarger ? y : x;
+        negative = xLarger ? negativeX : negativeY;
+        std::uint32_t borrow = 0;
+        for (std::size_t i = 0; i < shortLimbs; ++i) {
+            const std::uint32_t difference = larger[i] - smaller[i] - borrow;
+            borrow = larger[i] < smaller[i] + borrow;
+            result[i] = borrow ? difference + kernels::base : difference;
+        }
+        while (count > 1 && result[count - 1] == 0) {
+            --count;
+        }
+    }
+    int* limb = out.limbs.resizeShort(static_cast<std::uint32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        limb[i] = static_cast<int>(result[i]);
+    }
+    out.nonNegative = !negative || (count == 1 && result[0] == 0);
+    return true;
+}
+
 }  // namespace
 
 InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {
+    InfInt result{Empty{}};
+    if (combineShort(a, b, subtract, result)) {
+        return result;
+    }
     const Operand x(a);
     const Operand y(b);
-    InfInt result{Empty{}};
     result.limbs.reserve(std::max(x.length, y.length) + 1);
     combine(x, y, y.negative != subtract, result);
     return result;
 }
 
 void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
+    if (combineShort(*this, other, subtract, *this)) {
+        return;
+    }
     // Room first: a normalised copy of an operand has at most one limb more
     // than it stores, and the sum one more again.  With the room in place the
     // views below stay valid and nothing after this point can throw.
