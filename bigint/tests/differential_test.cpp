@@ -39,6 +39,42 @@ int sign(const mpz_class& v) {
     return ::testing::AssertionSuccess();
 }
 
+// Every arithmetic operator, the text and the root of a and b against GMP's
+// x and y; the operands must come out unchanged.
+void expectOperatorsAgree(const InfInt& a, const InfInt& b, const mpz_class& x, const mpz_class& y, int factor,
+                          const std::string& operands) {
+    const InfInt aBefore = a;
+    const InfInt bBefore = b;
+    EXPECT_TRUE(matches(a + b, x + y)) << "a + b; " << operands;
+    EXPECT_TRUE(matches(a - b, x - y)) << "a - b; " << operands;
+    EXPECT_TRUE(matches(a * b, x * y)) << "a * b; " << operands;
+    EXPECT_TRUE(matches(a * factor, x * factor)) << "a * factor; " << operands;
+    InfInt sum = a;
+    sum += b;
+    EXPECT_TRUE(matches(sum, x + y)) << "a += b; " << operands;
+    InfInt difference = a;
+    difference -= b;
+    EXPECT_TRUE(matches(difference, x - y)) << "a -= b; " << operands;
+    InfInt product = a;
+    product *= factor;
+    EXPECT_TRUE(matches(product, x * factor)) << "a *= factor; " << operands;
+    InfInt stepped = a;
+    const InfInt returned = stepped++;
+    EXPECT_TRUE(matches(stepped, x + 1)) << "a++; " << operands;
+    EXPECT_TRUE(sameFields(returned, aBefore)) << "a++ returned; " << operands;
+    if (y != 0) {
+        EXPECT_TRUE(divisionHolds(x, y, a / b, a % b)) << operands;
+    }
+    EXPECT_EQ(a.toString(), x.get_str()) << operands;
+    if (x > 0) {
+        mpz_class root;
+        mpz_sqrt(root.get_mpz_t(), x.get_mpz_t());
+        EXPECT_TRUE(matches(a.intSqrt(), root)) << "intSqrt; " << operands;
+    }
+    EXPECT_TRUE(sameFields(a, aBefore)) << "a changed; " << operands;
+    EXPECT_TRUE(sameFields(b, bBefore)) << "b changed; " << operands;
+}
+
 TEST(Differential, EveryOperatorAgreesWithGmp) {
     Random rng = seededRandom();
     for (int round = 0; round < 6000 && !::testing::Test::HasFailure(); ++round) {
@@ -55,28 +91,7 @@ TEST(Differential, EveryOperatorAgreesWithGmp) {
         const InfInt b = fromMpz(y);
         auto operands = [&] { return "a = " + x.get_str() + ", b = " + y.get_str() + ", factor " + std::to_string(factor); };
 
-        EXPECT_TRUE(matches(a + b, x + y)) << "a + b; " << operands();
-        EXPECT_TRUE(matches(a - b, x - y)) << "a - b; " << operands();
-        EXPECT_TRUE(matches(a * b, x * y)) << "a * b; " << operands();
-        EXPECT_TRUE(matches(a * factor, x * factor)) << "a * factor; " << operands();
-        {
-            InfInt sum = a;
-            sum += b;
-            EXPECT_TRUE(matches(sum, x + y)) << "a += b; " << operands();
-            InfInt difference = a;
-            difference -= b;
-            EXPECT_TRUE(matches(difference, x - y)) << "a -= b; " << operands();
-            InfInt product = a;
-            product *= factor;
-            EXPECT_TRUE(matches(product, x * factor)) << "a *= factor; " << operands();
-            InfInt stepped = a;
-            const InfInt before = stepped++;
-            EXPECT_TRUE(matches(stepped, x + 1)) << "a++; " << operands();
-            EXPECT_TRUE(sameFields(before, a)) << "a++ returned; " << operands();
-        }
-        if (y != 0) {
-            EXPECT_TRUE(divisionHolds(x, y, a / b, a % b)) << operands();
-        }
+        expectOperatorsAgree(a, b, x, y, factor, operands());
 
         const int order = cmp(x, y);
         EXPECT_EQ(a == b, order == 0) << operands();
@@ -84,13 +99,6 @@ TEST(Differential, EveryOperatorAgreesWithGmp) {
         EXPECT_EQ(a < b, order < 0) << operands();
         EXPECT_EQ(a <= b, order <= 0) << operands();
         EXPECT_EQ(a > b, order > 0) << operands();
-
-        EXPECT_EQ(a.toString(), x.get_str()) << operands();
-        if (x > 0) {
-            mpz_class root;
-            mpz_sqrt(root.get_mpz_t(), x.get_mpz_t());
-            EXPECT_TRUE(matches(a.intSqrt(), root)) << "intSqrt; " << operands();
-        }
 
         EXPECT_TRUE(sameFields(a, fromMpz(x))) << "a changed; " << operands();
         EXPECT_TRUE(sameFields(b, fromMpz(y))) << "b changed; " << operands();
@@ -151,42 +159,12 @@ TEST(Differential, WorkingFormOperandsAreReadAsTheirValue) {
     for (int round = 0; round < 3000 && !::testing::Test::HasFailure(); ++round) {
         const InfInt a = workingForm();
         const InfInt b = rng.chance(20) ? fromMpz(randomValue(rng, 5)) : workingForm();
-        const InfInt aBefore = a;
-        const InfInt bBefore = b;
         const mpz_class x = toMpz(a);
         const mpz_class y = toMpz(b);
         const int factor = randomFactor(rng);
         auto operands = [&] { return "a = " + describe(a) + ", b = " + describe(b) + ", factor " + std::to_string(factor); };
 
-        EXPECT_TRUE(matches(a + b, x + y)) << "a + b; " << operands();
-        EXPECT_TRUE(matches(a - b, x - y)) << "a - b; " << operands();
-        EXPECT_TRUE(matches(a * b, x * y)) << "a * b; " << operands();
-        EXPECT_TRUE(matches(a * factor, x * factor)) << "a * factor; " << operands();
-        {
-            InfInt sum = a;
-            sum += b;
-            EXPECT_TRUE(matches(sum, x + y)) << "a += b; " << operands();
-            InfInt difference = a;
-            difference -= b;
-            EXPECT_TRUE(matches(difference, x - y)) << "a -= b; " << operands();
-            InfInt product = a;
-            product *= factor;
-            EXPECT_TRUE(matches(product, x * factor)) << "a *= factor; " << operands();
-            InfInt stepped = a;
-            stepped++;
-            EXPECT_TRUE(matches(stepped, x + 1)) << "a++; " << operands();
-        }
-        if (y != 0) {
-            EXPECT_TRUE(divisionHolds(x, y, a / b, a % b)) << operands();
-        }
-        EXPECT_EQ(a.toString(), x.get_str()) << operands();
-        if (x > 0) {
-            mpz_class root;
-            mpz_sqrt(root.get_mpz_t(), x.get_mpz_t());
-            EXPECT_TRUE(matches(a.intSqrt(), root)) << "intSqrt; " << operands();
-        }
-        EXPECT_TRUE(sameFields(a, aBefore)) << "a changed; " << operands();
-        EXPECT_TRUE(sameFields(b, bBefore)) << "b changed; " << operands();
+        expectOperatorsAgree(a, b, x, y, factor, operands());
     }
 }
 
