@@ -39,24 +39,6 @@ void combine(const Operand& x, const Operand& y, bool negativeY, InfInt& out) no
     out.nonNegative = !negative || (length == 1 && result[0] == 0);
 }
 
-constexpr std::size_t shortLimbs = inlineLimbCapacity;
-
-// The limbs of a value of up to shortLimbs limbs in normal form, zero-filled
-// to shortLimbs; false for any other value.
-bool loadShort(const InfInt& value, std::uint32_t (&limb)[shortLimbs], std::size_t& count) noexcept {
-    count = value.limbs.size();
-    if (count - 1 >= shortLimbs) {
-        return false;
-    }
-    const int* stored = value.limbs.data();
-    bool inRange = true;
-    for (std::size_t i = 0; i < shortLimbs; ++i) {
-        limb[i] = i < count ? static_cast<std::uint32_t>(stored[i]) : 0;
-        inRange = inRange && limb[i] < kernels::base;
-    }
-    return inRange && (count == 1 || limb[count - 1] != 0);
-}
-
 // out = a + (b or -b) for operands that fit inline and a result that does,
 // limb by limb on copies, so that out may be a or b and nothing is allocated.
 // These are the sums too long for 64 bits but too short for the general path

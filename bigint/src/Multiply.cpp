@@ -129,30 +129,19 @@ void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::si
 
 }  // namespace kernels
 
-namespace {
-
-// Values below 10^18 in normal form: one or two limbs in range, no zero on top.
-bool belowLimbBaseSquared(const InfInt& value, std::uint64_t& low, std::uint64_t& high) {
-    const std::size_t count = value.limbs.size();
-    if (count - 1 > 1) {
-        return false;
-    }
-    low = static_cast<std::uint32_t>(value.limbs[0]);
-    high = count == 2 ? static_cast<std::uint32_t>(value.limbs[1]) : 0;
-    return low < kernels::base && high < kernels::base && (count == 1 || high != 0);
-}
-
-}  // namespace
-
 InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
     // Two limbs by two, whose product the 64-bit path in the header could not
     // hold: the three partial products each fit in 64 bits, so the limbs come
     // out of three splits, without the general machinery.
-    std::uint64_t a0;
-    std::uint64_t a1;
-    std::uint64_t b0;
-    std::uint64_t b1;
-    if (belowLimbBaseSquared(a, a0, a1) && belowLimbBaseSquared(b, b0, b1)) {
+    std::uint32_t aLimbs[shortLimbs];
+    std::uint32_t bLimbs[shortLimbs];
+    std::size_t aCount;
+    std::size_t bCount;
+    if (loadShort(a, aLimbs, aCount) && loadShort(b, bLimbs, bCount) && aCount <= 2 && bCount <= 2) {
+        const std::uint64_t a0 = aLimbs[0];
+        const std::uint64_t a1 = aLimbs[1];
+        const std::uint64_t b0 = bLimbs[0];
+        const std::uint64_t b1 = bLimbs[1];
         const std::uint64_t low = a0 * b0;
         const std::uint64_t middle = a0 * b1 + a1 * b0 + low / kernels::base;
         const std::uint64_t high = a1 * b1 + middle / kernels::base;
@@ -182,9 +171,35 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
 }
 
 InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
-    const Operand x(a);
     const std::uint64_t magnitude = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
     InfInt product{Empty{}};
+    // A short value whose product still fits inline: limb by limb in registers.
+    std::uint32_t limb[shortLimbs];
+    std::size_t count;
+    if (loadShort(a, limb, count)) {
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t value = limb[i] * magnitude + carry;
+            carry = value / kernels::base;
+            limb[i] = static_cast<std::uint32_t>(value - carry * kernels::base);
+        }
+        for (; carry != 0 && count < shortLimbs; ++count) {
+            limb[count] = static_cast<std::uint32_t>(carry % kernels::base);
+            carry /= kernels::base;
+        }
+        if (carry == 0) {
+            while (count > 1 && limb[count - 1] == 0) {
+                --count;
+            }
+            int* stored = product.limbs.resizeShort(static_cast<std::uint32_t>(count));
+            for (std::size_t i = 0; i < count; ++i) {
+                stored[i] = static_cast<int>(limb[i]);
+            }
+            product.nonNegative = a.nonNegative == (factor >= 0) || (count == 1 && limb[0] == 0);
+            return product;
+        }
+    }
+    const Operand x(a);
     if (x.isZero() || magnitude == 0) {
         product.setMagnitude32(0, false);
         return product;

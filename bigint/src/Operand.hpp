@@ -8,6 +8,7 @@
 #include <bigint/InfInt.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace bigint {
@@ -37,6 +38,24 @@ inline InfInt normalized(const InfInt& value) {
         copy.nonNegative = true;
     }
     return copy;
+}
+
+constexpr std::size_t shortLimbs = inlineLimbCapacity;
+
+// The limbs of a value of up to shortLimbs limbs in normal form, zero-filled
+// to shortLimbs; false for any other value.
+inline bool loadShort(const InfInt& value, std::uint32_t (&limb)[shortLimbs], std::size_t& count) noexcept {
+    count = value.limbs.size();
+    if (count - 1 >= shortLimbs) {
+        return false;
+    }
+    const int* stored = value.limbs.data();
+    bool inRange = true;
+    for (std::size_t i = 0; i < shortLimbs; ++i) {
+        limb[i] = i < count ? static_cast<std::uint32_t>(stored[i]) : 0;
+        inRange = inRange && limb[i] < static_cast<std::uint32_t>(InfInt::limbBase);
+    }
+    return inRange && (count == 1 || limb[count - 1] != 0);
 }
 
 class Operand {
