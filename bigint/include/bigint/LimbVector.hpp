@@ -88,8 +88,18 @@ public:
     operator std::vector<int>() const { return std::vector<int>(begin(), end()); }
 
     // Element access.  operator[] is unchecked, as for std::vector.
-    int* data() noexcept { return isInline() ? storage_.inlineLimbs : storage_.heapLimbs; }
-    const int* data() const noexcept { return isInline() ? storage_.inlineLimbs : storage_.heapLimbs; }
+    int* data() noexcept {
+        if (isInline()) [[likely]] {
+            return storage_.inlineLimbs;
+        }
+        return storage_.heapLimbs;
+    }
+    const int* data() const noexcept {
+        if (isInline()) [[likely]] {
+            return storage_.inlineLimbs;
+        }
+        return storage_.heapLimbs;
+    }
     int& operator[](size_type i) noexcept { return data()[i]; }
     const int& operator[](size_type i) const noexcept { return data()[i]; }
     int& front() noexcept { return data()[0]; }
