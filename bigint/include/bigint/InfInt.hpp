@@ -248,8 +248,10 @@ private:
         nonNegative = !negative || magnitude == 0;
     }
 
+    // The same for a magnitude known to be at most `bound`: one limb needs no
+    // split, and a bound below 2^32 allows the 32-bit one.
     void setMagnitudeAtMost(std::uint64_t magnitude, std::uint64_t bound, bool negative) noexcept {
-        if (bound <= static_cast<std::uint64_t>(limbMax)) {
+        if (magnitude <= static_cast<std::uint64_t>(limbMax)) {
             limbs.resizeShort(1)[0] = static_cast<int>(magnitude);
             nonNegative = !negative || magnitude == 0;
         } else if (bound <= UINT32_MAX) {
@@ -354,8 +356,7 @@ private:
             q = x / y;
             r = x % y;
         }
-        // The quotient is at most x and the remainder below y: their bounds
-        // pick the cheapest way to store them.
+        // The quotient is at most x and the remainder below y.
         if (quotient != nullptr) {
             quotient->setMagnitudeAtMost(q, x, a.isNegative() != b.isNegative());
         }
