@@ -171,7 +171,7 @@ public:
         std::uint64_t a;
         std::uint64_t b;
         std::uint64_t magnitude;
-        if (magnitude64(a) && other.magnitude64(b) && !__builtin_mul_overflow(a, b, &magnitude)) {
+        if (magnitude64(a) && other.magnitude64(b) && !productOverflows(a, b, magnitude)) {
             product.setMagnitude(magnitude, isNegative() != other.isNegative());
         } else {
             product = multiplyLarge(*this, other);
@@ -203,6 +203,16 @@ private:
     explicit InfInt(Empty) noexcept : nonNegative(true) {}
 
     bool isNegative() const noexcept { return !nonNegative; }
+
+    // product = a * b, or true when that does not fit in 64 bits.
+    static bool productOverflows(std::uint64_t a, std::uint64_t b, std::uint64_t& product) noexcept {
+#if defined(__GNUC__)
+        return __builtin_mul_overflow(a, b, &product);
+#else
+        product = a * b;
+        return b != 0 && a > UINT64_MAX / b;
+#endif
+    }
 
     void assignInt(int value) noexcept {
         const bool negative = value < 0;
@@ -332,7 +342,7 @@ private:
         std::uint64_t x;
         std::uint64_t product;
         const std::uint64_t y = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
-        if (!a.magnitude64(x) || __builtin_mul_overflow(x, y, &product)) {
+        if (!a.magnitude64(x) || productOverflows(x, y, product)) {
             return false;
         }
         out.setMagnitude(product, a.isNegative() != (factor < 0));
