@@ -60,14 +60,13 @@ inline bool loadShort(const InfInt& value, std::uint32_t (&limb)[shortLimbs], st
 
 class Operand {
 public:
-    explicit Operand(const InfInt& value) {
-        const InfInt* source = &value;
+    explicit Operand(const InfInt& value) : value_(&value) {
         if (!isNormal(value)) {
-            source = &copy_.emplace(normalized(value));
+            value_ = &copy_.emplace(normalized(value));
         }
-        limbs = source->limbs.data();
-        length = source->limbs.size();
-        negative = !source->nonNegative;
+        limbs = value_->limbs.data();
+        length = value_->limbs.size();
+        negative = !value_->nonNegative;
     }
 
     Operand(const Operand&) = delete;
@@ -75,11 +74,15 @@ public:
 
     bool isZero() const { return length == 1 && limbs[0] == 0; }
 
+    // The operand in normal form: the original or the normalised copy.
+    const InfInt& value() const { return *value_; }
+
     const int* limbs;
     std::size_t length;
     bool negative;
 
 private:
+    const InfInt* value_;
     std::optional<InfInt> copy_;
 };
 

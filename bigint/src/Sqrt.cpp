@@ -28,12 +28,14 @@ namespace bigint {
 
 namespace {
 
-std::uint64_t sqrt64(std::uint64_t value) {
+// floor(sqrt(value)) for value < 10^18: the floating-point root is within
+// one of it, and squares of roots below 10^9 + 1 fit in 64 bits.
+std::uint64_t sqrtBelowLimbBaseSquared(std::uint64_t value) {
     std::uint64_t root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
-    while (root > 0 && root > value / root) {
+    while (root * root > value) {
         --root;
     }
-    while (root + 1 <= value / (root + 1)) {
+    while ((root + 1) * (root + 1) <= value) {
         ++root;
     }
     return root;
@@ -70,7 +72,7 @@ InfInt sqrtPositive(const InfInt& value) {
         // Below 10^18, so the root is below 10^9 and fits in an int.
         const std::uint64_t low = static_cast<std::uint32_t>(value.limbs[0]);
         const std::uint64_t high = count == 2 ? static_cast<std::uint32_t>(value.limbs[1]) : 0;
-        return InfInt(static_cast<int>(sqrt64(high * InfInt::limbBase + low)));
+        return InfInt(static_cast<int>(sqrtBelowLimbBaseSquared(high * InfInt::limbBase + low)));
     }
     if (count <= 4) {
         // Below 10^36 < 2^120: the root is below 10^18, two limbs.
@@ -104,7 +106,7 @@ InfInt InfInt::intSqrt() const {
         std::cerr << "intSqrt called for non-positive integer: " << *this << std::endl;
         return InfInt(0);
     }
-    return isNormal(*this) ? sqrtPositive(*this) : sqrtPositive(normalized(*this));
+    return sqrtPositive(operand.value());
 }
 
 }  // namespace bigint
