@@ -320,4 +320,16 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
     }
 }
 
+InfInt InfInt::quotientLarge(const InfInt& a, const InfInt& b) {
+    InfInt quotient{Empty{}};
+    divideLarge(a, b, &quotient, nullptr);
+    return quotient;
+}
+
+InfInt InfInt::remainderLarge(const InfInt& a, const InfInt& b) {
+    InfInt remainder{Empty{}};
+    divideLarge(a, b, nullptr, &remainder);
+    return remainder;
+}
+
 }  // namespace bigint

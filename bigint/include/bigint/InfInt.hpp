@@ -183,14 +183,14 @@ public:
     InfInt operator/(const InfInt& divisor) const {
         InfInt quotient{Empty{}};
         if (!divideSmall(*this, divisor, &quotient, nullptr)) {
-            divideLarge(*this, divisor, &quotient, nullptr);
+            quotient = quotientLarge(*this, divisor);
         }
         return quotient;
     }
     InfInt operator%(const InfInt& divisor) const {
         InfInt remainder{Empty{}};
         if (!divideSmall(*this, divisor, nullptr, &remainder)) {
-            divideLarge(*this, divisor, nullptr, &remainder);
+            remainder = remainderLarge(*this, divisor);
         }
         return remainder;
     }
@@ -400,6 +400,11 @@ private:
     void incrementLarge();
     static InfInt multiplyLarge(const InfInt& a, int factor);
     static InfInt multiplyLarge(const InfInt& a, const InfInt& b);
+    // Returned by value, so that the inline callers never hand out the
+    // address of their result, which lets the compiler keep short results
+    // in registers.
+    static InfInt quotientLarge(const InfInt& a, const InfInt& b);
+    static InfInt remainderLarge(const InfInt& a, const InfInt& b);
     static void divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder);
 };
 
