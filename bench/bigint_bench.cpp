@@ -47,6 +47,8 @@
 #include <bigint/InfInt.hpp>
 
 #include <benchmark/benchmark.h>
+
+#include "benchmark_main.hpp"
 #include <gmp.h>
 #include <gmpxx.h>
 
@@ -650,26 +652,5 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A short default measuring time keeps the whole suite within a few
-    // minutes; --benchmark_min_time on the command line overrides it.
-    std::vector<char*> arguments(argv, argv + argc);
-    bool minTimeGiven = false;
-    for (int k = 1; k < argc; ++k) {
-        minTimeGiven = minTimeGiven || std::string(argv[k]).rfind("--benchmark_min_time", 0) == 0;
-    }
-    std::string defaultMinTime = "--benchmark_min_time=0.05";
-    if (!minTimeGiven) {
-        arguments.push_back(defaultMinTime.data());
-    }
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-
-    registerAll();
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, registerAll);
 }

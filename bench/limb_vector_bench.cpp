@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchmark_main.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -98,32 +100,12 @@ void registerSideBySide(const std::string& name, Function n4, Function n6, Funct
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A short default measuring time keeps the whole run within a minute;
-    // --benchmark_min_time on the command line overrides it.
-    std::vector<char*> arguments(argv, argv + argc);
-    bool minTimeGiven = false;
-    for (int k = 1; k < argc; ++k) {
-        minTimeGiven = minTimeGiven || std::string(argv[k]).rfind("--benchmark_min_time", 0) == 0;
-    }
-    std::string defaultMinTime = "--benchmark_min_time=0.05";
-    if (!minTimeGiven) {
-        arguments.push_back(defaultMinTime.data());
-    }
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-
-    benchmark::AddCustomContext("sizeof(BasicLimbVector<4>)", std::to_string(sizeof(bigint::BasicLimbVector<4>)));
-    benchmark::AddCustomContext("sizeof(BasicLimbVector<6>)", std::to_string(sizeof(bigint::BasicLimbVector<6>)));
-    benchmark::AddCustomContext("sizeof(BasicLimbVector<8>)", std::to_string(sizeof(bigint::BasicLimbVector<8>)));
-    registerSideBySide("BM_Copy", BM_Copy<4>, BM_Copy<6>, BM_Copy<8>);
-    registerSideBySide("BM_Move", BM_Move<4>, BM_Move<6>, BM_Move<8>);
-    registerSideBySide("BM_PushBack", BM_PushBack<4>, BM_PushBack<6>, BM_PushBack<8>);
-
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [] {
+        benchmark::AddCustomContext("sizeof(BasicLimbVector<4>)", std::to_string(sizeof(bigint::BasicLimbVector<4>)));
+        benchmark::AddCustomContext("sizeof(BasicLimbVector<6>)", std::to_string(sizeof(bigint::BasicLimbVector<6>)));
+        benchmark::AddCustomContext("sizeof(BasicLimbVector<8>)", std::to_string(sizeof(bigint::BasicLimbVector<8>)));
+        registerSideBySide("BM_Copy", BM_Copy<4>, BM_Copy<6>, BM_Copy<8>);
+        registerSideBySide("BM_Move", BM_Move<4>, BM_Move<6>, BM_Move<8>);
+        registerSideBySide("BM_PushBack", BM_PushBack<4>, BM_PushBack<6>, BM_PushBack<8>);
+    });
 }
