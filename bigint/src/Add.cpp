@@ -17,7 +17,7 @@ namespace {
 // kernels read every limb before they write it.
 void combine(const Operand& x, const Operand& y, bool negativeY, InfInt& out) noexcept {
     const std::size_t longest = std::max(x.length, y.length);
-    out.limbs.resize(longest + 1);
+    out.limbs.resizeForOverwrite(longest + 1);  // the kernels write every limb
     int* result = out.limbs.data();
     bool negative;
     std::size_t length;

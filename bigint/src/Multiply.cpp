@@ -163,7 +163,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
         return product;
     }
     const std::size_t length = x.length + y.length;
-    product.limbs.resize(length);
+    product.limbs.resizeForOverwrite(length);  // the kernel writes every limb
     kernels::multiply(product.limbs.data(), x.limbs, x.length, y.limbs, y.length);
     product.limbs.resize(kernels::trimmedLength(product.limbs.data(), length));
     product.nonNegative = x.negative == y.negative;

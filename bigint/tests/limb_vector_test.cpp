@@ -136,3 +136,15 @@ TEST(LimbVector, CopiesMovesAndComparisons) {
 }
 
 }  // namespace
+
+TEST(LimbVector, ResizeForOverwriteKeepsTheLimbsBelowTheOldSize) {
+    // Across the inline capacity, so that the kept limbs move to the heap.
+    LimbVector limbs{1, 2, 3};
+    limbs.resizeForOverwrite(40);
+    ASSERT_EQ(limbs.size(), 40u);
+    EXPECT_EQ(limbs[0], 1);
+    EXPECT_EQ(limbs[1], 2);
+    EXPECT_EQ(limbs[2], 3);
+    limbs.resizeForOverwrite(2);
+    EXPECT_EQ(limbs, (std::vector<int>{1, 2}));
+}

@@ -150,6 +150,15 @@ public:
         size_ = static_cast<std::uint32_t>(count);
     }
 
+    // Like resize, but limbs added at the end are left unset: for callers
+    // that write every one of them before anything reads it.
+    void resizeForOverwrite(size_type count) {
+        if (count > size_) {
+            reserve(grownCapacity(count));
+        }
+        size_ = static_cast<std::uint32_t>(count);
+    }
+
     iterator insert(const_iterator position, int value) { return insert(position, size_type{1}, value); }
 
     iterator insert(const_iterator position, size_type count, int value) {
