@@ -200,19 +200,6 @@ mpz_class valueOfDecimal(const std::string& text) {
     return negative ? mpz_class(-z) : z;
 }
 
-bool isSignedDecimal(const std::string& text) {
-    const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (start == text.size()) {
-        return false;
-    }
-    for (std::size_t i = start; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // ---- Checks ----------------------------------------------------------------
 
 std::vector<int> factorsWith(int fuzzed) {

@@ -1,5 +1,6 @@
-// The invariant of InfInt, checked from its fields alone: shared by the tests
-// and the fuzzer, so that they all hold values to the same rule.
+// The invariant of InfInt, checked from its fields alone, and the texts that
+// denote a value exactly: shared by the tests and the fuzzer, so that they all
+// hold values to the same rules.
 #pragma once
 
 #include <bigint/InfInt.hpp>
@@ -29,6 +30,21 @@ inline std::string normalFormFault(const InfInt& value) {
 
 inline bool inNormalForm(const InfInt& value) {
     return normalFormFault(value).empty();
+}
+
+// An optional '-' and one or more decimal digits: the texts whose value is
+// exactly the number they spell.
+inline bool isSignedDecimal(const std::string& text) {
+    const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (start == text.size()) {
+        return false;
+    }
+    for (std::size_t i = start; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The stored fields, exactly: what a const operation must leave as it was.

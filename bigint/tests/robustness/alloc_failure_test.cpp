@@ -213,6 +213,29 @@ void forEachFailurePoint(const std::string& name, Attempt attempt) {
     FAIL() << "still allocating after " << maxFailurePoints << " allocations";
 }
 
+// Runs `op` with the k-th allocation made to fail.  Says whether it threw
+// std::bad_alloc (any other exception is a failure of the test) and whether
+// the failure was injected at all, that is, whether op made k allocations.
+struct Attempt {
+    bool threwBadAlloc = false;
+    bool injected = false;
+};
+
+template <class Op>
+Attempt attemptWithFailureAt(long long k, Op op) {
+    Attempt attempt;
+    FailureInjection injection(k);
+    try {
+        op();
+    } catch (const std::bad_alloc&) {
+        attempt.threwBadAlloc = true;
+    } catch (...) {
+        ADD_FAILURE() << "an exception other than std::bad_alloc with allocation " << k << " failing";
+    }
+    attempt.injected = injection.disarm();
+    return attempt;
+}
+
 // A const operation: on failure the operands are unchanged; on success the
 // result is the one it gives without failures.
 template <class Op>
@@ -225,29 +248,19 @@ void checkConstOperation(const std::string& name, const std::vector<const InfInt
     forEachFailurePoint(name, [&](long long k) {
         bool completed = false;
         bool sameResult = false;
-        bool threwBadAlloc = false;
-        bool injected = false;
-        {
-            FailureInjection injection(k);
-            try {
-                const auto result = op();
-                completed = true;
-                sameResult = result == expected;
-            } catch (const std::bad_alloc&) {
-                threwBadAlloc = true;
-            } catch (...) {
-                ADD_FAILURE() << "an exception other than std::bad_alloc with allocation " << k << " failing";
-            }
-            injected = injection.disarm();
-        }
-        EXPECT_EQ(threwBadAlloc, injected) << "allocation " << k;
+        const Attempt attempt = attemptWithFailureAt(k, [&] {
+            const auto result = op();
+            completed = true;
+            sameResult = result == expected;
+        });
+        EXPECT_EQ(attempt.threwBadAlloc, attempt.injected) << "allocation " << k;
         if (completed) {
             EXPECT_TRUE(sameResult) << "a different result with allocation " << k << " failing";
         }
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             EXPECT_TRUE(sameStoredFields(*inputs[i], before[i])) << "operand " << i << " changed, allocation " << k;
         }
-        return injected;
+        return attempt.injected;
     });
 }
 
@@ -259,27 +272,15 @@ void checkInPlaceOperation(const std::string& name, const InfInt& start, Op op, 
     op(expected);
     forEachFailurePoint(name, [&](long long k) {
         InfInt target(start);
-        bool threwBadAlloc = false;
-        bool injected = false;
-        {
-            FailureInjection injection(k);
-            try {
-                op(target);
-            } catch (const std::bad_alloc&) {
-                threwBadAlloc = true;
-            } catch (...) {
-                ADD_FAILURE() << "an exception other than std::bad_alloc with allocation " << k << " failing";
-            }
-            injected = injection.disarm();
-        }
-        EXPECT_EQ(threwBadAlloc, injected) << "allocation " << k;
-        if (threwBadAlloc) {
+        const Attempt attempt = attemptWithFailureAt(k, [&] { op(target); });
+        EXPECT_EQ(attempt.threwBadAlloc, attempt.injected) << "allocation " << k;
+        if (attempt.threwBadAlloc) {
             EXPECT_TRUE(sameStoredFields(target, start)) << "the left operand changed, allocation " << k;
         } else {
             EXPECT_TRUE(sameStoredFields(target, expected)) << "a different result with allocation " << k << " failing";
             EXPECT_TRUE(!givesNormalForm || inNormalForm(target));
         }
-        return injected;
+        return attempt.injected;
     });
 }
 

@@ -26,19 +26,6 @@ constexpr std::uint64_t seed = 77001;
 constexpr int textCount = 200000;
 constexpr std::size_t maxLength = 40;
 
-bool isPlainDecimal(const std::string& text) {
-    const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (start == text.size()) {
-        return false;
-    }
-    for (std::size_t i = start; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string printable(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -68,7 +55,7 @@ bool checkText(const std::string& text) {
         ADD_FAILURE() << "toString gave \"" << shown << "\", which reads as another value";
         return false;
     }
-    if (text.empty() || text == "-" || isPlainDecimal(text)) {
+    if (text.empty() || text == "-" || isSignedDecimal(text)) {
         const bool negative = !text.empty() && text[0] == '-';
         const std::string digits = text.substr(negative ? 1 : 0);
         mpz_class expected = digits.empty() ? mpz_class(0) : mpz_class(digits, 10);
