@@ -121,8 +121,40 @@ void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
     combine(x, y, y.negative != subtract, *this);
 }
 
+// A value in normal form steps in place: a positive one turns its run of
+// limbMax limbs at the bottom into zeros and carries into the next limb (or a
+// new top limb); a negative one steps its magnitude down, turning a run of
+// zero limbs into limbMax and borrowing from the next.  Other values go
+// through the general addition.
 void InfInt::incrementLarge() {
-    addInPlaceLarge(InfInt(1), false);
+    if (!isNormal(*this)) {
+        addInPlaceLarge(InfInt(1), false);
+        return;
+    }
+    const std::size_t count = limbs.size();
+    std::size_t k = 0;
+    if (nonNegative) {
+        while (k < count && limbs[k] == limbMax) {
+            ++k;
+        }
+        if (k == count) {
+            limbs.push_back(1);  // the only step that can throw, and it comes first
+        } else {
+            ++limbs[k];
+        }
+        std::fill(limbs.begin(), limbs.begin() + static_cast<std::ptrdiff_t>(k), 0);
+        return;
+    }
+    // A negative value in normal form has a limb that is not zero.
+    while (limbs[k] == 0) {
+        ++k;
+    }
+    --limbs[k];
+    std::fill(limbs.begin(), limbs.begin() + static_cast<std::ptrdiff_t>(k), limbMax);
+    if (count > 1 && limbs[count - 1] == 0) {
+        limbs.pop_back();
+    }
+    nonNegative = limbs.size() == 1 && limbs[0] == 0;
 }
 
 }  // namespace bigint
