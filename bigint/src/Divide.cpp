@@ -258,6 +258,73 @@ void divideMagnitudes(const int* u, std::size_t uLength, const int* v, std::size
     }
 }
 
+using kernels::uint128;
+
+constexpr std::uint64_t baseSquared = std::uint64_t{base} * base;
+
+// (high * 2^64 + low) / divisor, for high < divisor; the remainder goes to
+// `rest`.  One hardware division where there is one for 128 by 64 bits.
+std::uint64_t divideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor, std::uint64_t& rest) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    std::uint64_t quotient;
+    asm("divq %[divisor]" : "=a"(quotient), "=d"(rest) : [divisor] "rm"(divisor), "a"(low), "d"(high) : "cc");
+    return quotient;
+#else
+    const uint128 dividend = (static_cast<uint128>(high) << 64) | low;
+    rest = static_cast<std::uint64_t>(dividend % divisor);
+    return static_cast<std::uint64_t>(dividend / divisor);
+#endif
+}
+
+// Stores a magnitude below B^4 = 10^36, given as high * 10^18 + low with both
+// parts below 10^18, in normal form.
+void storeShort(InfInt& result, std::uint64_t high, std::uint64_t low, bool negative) {
+    const std::uint32_t limb[4] = {
+        static_cast<std::uint32_t>(low % base), static_cast<std::uint32_t>(low / base),
+        static_cast<std::uint32_t>(high % base), static_cast<std::uint32_t>(high / base)};
+    std::uint32_t count = 4;
+    while (count > 1 && limb[count - 1] == 0) {
+        --count;
+    }
+    int* stored = result.limbs.resizeShort(count);
+    std::copy(limb, limb + count, stored);
+    result.nonNegative = !negative || (count == 1 && limb[0] == 0);
+}
+
+// Dividends of up to four limbs (below 10^36 < 2^120) by non-zero divisors
+// below 2^64, in normal form: two 128-by-64-bit divisions in place of
+// algorithm D with its normalisation, and one more to split the quotient
+// into limbs.  False for any other operands.
+bool divideShort(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) {
+    std::uint32_t u[shortLimbs];
+    std::uint32_t v[shortLimbs];
+    std::size_t uCount;
+    std::size_t vCount;
+    if (!loadShort(a, u, uCount) || !loadShort(b, v, vCount) || vCount > 3 || (vCount == 3 && v[2] > 17)) {
+        return false;
+    }
+    const std::uint64_t divisor = (std::uint64_t{v[2]} * base + v[1]) * base + v[0];
+    if (divisor == 0) {
+        return false;  // reported by the general path
+    }
+    const uint128 dividend = static_cast<uint128>(std::uint64_t{u[3]} * base + u[2]) * baseSquared + (std::uint64_t{u[1]} * base + u[0]);
+    const std::uint64_t dividendHigh = static_cast<std::uint64_t>(dividend >> 64);
+    const std::uint64_t quotientHigh = dividendHigh / divisor;
+    std::uint64_t rest;
+    const std::uint64_t quotientLow = divideWide(dividendHigh % divisor, static_cast<std::uint64_t>(dividend), divisor, rest);
+    if (quotient != nullptr) {
+        // The quotient is at most the dividend, below 10^36, so its part above
+        // 10^18 is below 10^18 as well and the division by 10^18 fits.
+        std::uint64_t quotientBottom;
+        const std::uint64_t quotientTop = divideWide(quotientHigh, quotientLow, baseSquared, quotientBottom);
+        storeShort(*quotient, quotientTop, quotientBottom, !a.nonNegative != !b.nonNegative);
+    }
+    if (remainder != nullptr) {
+        storeShort(*remainder, rest / baseSquared, rest % baseSquared, !a.nonNegative);
+    }
+    return true;
+}
+
 void storeResult(InfInt& result, std::size_t length, bool negative) {
     result.limbs.resize(kernels::trimmedLength(result.limbs.data(), length));
     result.nonNegative = !negative || (result.limbs.size() == 1 && result.limbs[0] == 0);
@@ -266,6 +333,9 @@ void storeResult(InfInt& result, std::size_t length, bool negative) {
 }  // namespace
 
 void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) {
+    if (divideShort(a, b, quotient, remainder)) {
+        return;
+    }
     const Operand u(a);
     const Operand v(b);
     if (v.isZero()) {

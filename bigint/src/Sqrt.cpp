@@ -19,6 +19,7 @@
 //
 // The cost is that of the division and the squaring, plus the same for the
 // top half: a small multiple of one division.
+#include "Kernels.hpp"
 #include "Operand.hpp"
 
 #include <cmath>
@@ -48,7 +49,7 @@ InfInt highLimbs(const InfInt& value, std::size_t first) {
     return high;
 }
 
-__extension__ typedef unsigned __int128 uint128;
+using kernels::uint128;
 
 // floor(sqrt(value)) for value < 2^122: one Newton step in 128 bits from the
 // floating-point root (relative error near 2^-52) leaves it within one of the
