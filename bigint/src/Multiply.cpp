@@ -13,40 +13,68 @@ namespace kernels {
 namespace {
 
 // Below this many limbs in the shorter operand the schoolbook method wins.
-// Measured with bench/bigint_bench (BM_Mul/InfInt at 16 to 128 limbs, the
-// library built with thresholds 16, 24, 32, 48, 64 and none): against
-// schoolbook alone, 48 and 64 were level with it up to 48 limbs and 5%, 15%
-// and 26% faster at 64, 96 and 128 limbs; 32 and below lost 2-57% under 64.
-constexpr std::size_t karatsubaThreshold = 48;
+// Measured with bench/bigint_bench (BM_Mul/InfInt at 48, 64, 96, 128, 1000
+// and 10000 limbs, the library built with thresholds 48, 64, 96 and 128, three
+// alternating rounds): at 64 limbs schoolbook and Karatsuba were level, at 96
+// schoolbook was 10-15% faster, and from 128 limbs up 48, 64 and 96 were
+// level within the noise of the machine; 128 lost 20-30% at 128 limbs.
+constexpr std::size_t karatsubaThreshold = 96;
 
-// A limb product is below 10^18, so eighteen of them plus one limb still fit
-// in 64 bits; the column sum is folded into a high part after each block.
-constexpr std::size_t termsPerFold = 18;
+// A limb product is below 10^18, so eighteen of them on top of a limb, or of a
+// carry below 2^64 / 10^9, still fit in 64 bits.
+constexpr std::size_t rowsPerFold = 18;
 
-// Product scanning: column k collects every a[i] * b[k - i] in a 64-bit sum
-// that is folded into `high` (counted in units of the base) every eighteen
-// terms, so only one or two divisions are needed per block of products.
-void schoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+// Carries w[0 .. length) up so that each holds one limb, the last carry going
+// into w[length].
+void foldColumns(std::uint64_t* w, std::size_t length) {
     std::uint64_t carry = 0;
-    const std::size_t columns = aLength + bLength - 1;
-    for (std::size_t k = 0; k < columns; ++k) {
-        std::uint64_t high = carry / base;
-        std::uint64_t low = carry - high * base;
-        std::size_t i = k >= bLength ? k - bLength + 1 : 0;
-        const std::size_t last = std::min(k, aLength - 1);
-        while (i <= last) {
-            const std::size_t blockEnd = std::min(last + 1, i + termsPerFold);
-            for (; i < blockEnd; ++i) {
-                low += static_cast<std::uint64_t>(a[i]) * static_cast<std::uint64_t>(b[k - i]);
-            }
-            const std::uint64_t folded = low / base;
-            high += folded;
-            low -= folded * base;
-        }
-        out[k] = static_cast<int>(low);
-        carry = high;
+    for (std::size_t k = 0; k < length; ++k) {
+        const std::uint64_t sum = w[k] + carry;
+        carry = sum / base;
+        w[k] = sum - carry * base;
     }
-    out[columns] = static_cast<int>(carry);
+    w[length] += carry;
+}
+
+void storeFolded(int* out, const std::uint64_t* w, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+        out[k] = static_cast<int>(w[k]);
+    }
+}
+
+// Operand scanning into 64-bit column sums, b the shorter operand: row i adds
+// a[i] * b[j] to column i + j for every j, a loop without a carry that the
+// compiler vectorises.  The rows come in blocks of eighteen, so no column
+// gains more than eighteen products between two folds.  After a block the
+// columns below its last row get nothing more: they are folded into limbs of
+// the result, and the window of column sums moves up past them.  When b has
+// at most eighteen limbs no column ever collects more than eighteen products,
+// so only those final columns need the fold; otherwise the whole window is
+// folded after every block.  The carries then run once per column, where
+// scanning by column splits every column sum as well.
+void schoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    std::uint64_t window[rowsPerFold + karatsubaThreshold];  // bLength < karatsubaThreshold
+    std::fill(window, window + rowsPerFold + bLength, 0);
+    for (std::size_t first = 0; first < aLength; first += rowsPerFold) {
+        const std::size_t rows = std::min(aLength - first, rowsPerFold);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::uint64_t factor = static_cast<std::uint32_t>(a[first + r]);
+            std::uint64_t* columns = window + r;
+            for (std::size_t j = 0; j < bLength; ++j) {
+                columns[j] += factor * static_cast<std::uint32_t>(b[j]);
+            }
+        }
+        const std::size_t live = rows + bLength - 1;  // columns this block touched
+        const bool lastBlock = first + rows == aLength;
+        foldColumns(window, lastBlock || bLength > rowsPerFold ? live : rows);
+        if (lastBlock) {
+            storeFolded(out + first, window, live + 1);
+        } else {
+            storeFolded(out + first, window, rows);
+            std::copy(window + rows, window + live + 1, window);
+            std::fill(window + bLength, window + bLength + rows, 0);
+        }
+    }
 }
 
 // target[0..targetLength) += source[0..sourceLength); the sum must fit.

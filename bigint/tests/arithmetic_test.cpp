@@ -195,14 +195,17 @@ TEST(Multiply, Table) {
     }
 }
 
-// Lengths on both sides of the Karatsuba threshold, near-equal and very
-// unequal, with limb patterns whose products carry in every column.
+// Lengths on both sides of the Karatsuba threshold (96 limbs) and of the
+// schoolbook method's blocks of eighteen rows, near-equal and very unequal,
+// with limb patterns whose products carry in every column.
 TEST(Multiply, LongAndUnbalancedOperandsAgreeWithGmp) {
     Random rng = seededRandom();
     const std::pair<std::size_t, std::size_t> lengths[] = {
         {39, 39},  {40, 40},  {41, 41},   {39, 40},   {40, 79},  {40, 80},   {41, 81},  {64, 64},
         {63, 100}, {127, 128}, {200, 150}, {257, 256}, {3, 500},  {500, 3},   {100, 2000}, {39, 1000},
         {40, 1000}, {41, 123}, {80, 161},  {1, 700},  {300, 301}, {45, 90},  {46, 91},
+        {17, 17},  {18, 18},  {19, 19},   {18, 37},   {19, 1000}, {95, 95},  {96, 96},  {97, 97},
+        {95, 96},  {96, 191}, {96, 192},  {97, 193},  {95, 1000}, {96, 1000}, {97, 500},
     };
     for (const auto& [aLength, bLength] : lengths) {
         for (const Shape shape : allShapes) {

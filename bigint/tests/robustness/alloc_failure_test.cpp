@@ -146,14 +146,15 @@ std::string randomDigits(std::mt19937_64& random, std::size_t count) {
 }
 
 // The operands: values of 25 to 200 limbs, all beyond the inline limbs.  The
-// Karatsuba pair stays above the threshold of the multiplication (48 limbs)
-// with room to spare, and `big` is more than twice as long as karatsubaA.
+// Karatsuba pair stays above the threshold of the multiplication (96 limbs)
+// with room to spare, and `longDividend` is more than twice as long as
+// karatsubaA.
 struct Operands {
     InfInt big;         // 200 limbs
     InfInt negative;    // 60 limbs, negative
     InfInt medium;      // 25 limbs
-    InfInt karatsubaA;  // 90 limbs
-    InfInt karatsubaB;  // 100 limbs, negative
+    InfInt karatsubaA;  // 150 limbs
+    InfInt karatsubaB;  // 160 limbs, negative
     InfInt nines;       // 30 limbs of limbMax, so ++ and *= grow it
     InfInt oneLimb;     // a one-limb divisor
     InfInt working;     // not in normal form: out-of-range and negative limbs
@@ -169,8 +170,8 @@ struct Operands {
         big = InfInt(bigText);
         negative = InfInt(std::string("-").append(randomDigits(random, 60 * 9)));
         medium = InfInt(randomDigits(random, 25 * 9));
-        karatsubaA = InfInt(randomDigits(random, 90 * 9));
-        karatsubaB = InfInt(std::string("-").append(randomDigits(random, 100 * 9)));
+        karatsubaA = InfInt(randomDigits(random, 150 * 9));
+        karatsubaB = InfInt(std::string("-").append(randomDigits(random, 160 * 9)));
         nines = InfInt(std::string(30 * 9, '9'));
         oneLimb = InfInt(123456789);
         working.limbs = std::vector<int>(40, 0);
@@ -303,7 +304,8 @@ TEST(AllocationFailure, ConstOperationsLeaveOperandsAndFreeEverything) {
     checkConstOperation("* INT_MIN", {&v.nines}, [&] { return v.nines * (-2147483647 - 1); });
     checkConstOperation("* schoolbook", {&v.medium, &v.negative}, [&] { return v.medium * v.negative; });
     checkConstOperation("* Karatsuba", {&v.karatsubaA, &v.karatsubaB}, [&] { return v.karatsubaA * v.karatsubaB; });
-    checkConstOperation("* Karatsuba, unbalanced", {&v.big, &v.karatsubaA}, [&] { return v.big * v.karatsubaA; });
+    checkConstOperation("* Karatsuba, unbalanced", {&v.longDividend, &v.karatsubaA},
+                        [&] { return v.longDividend * v.karatsubaA; });
     checkConstOperation("* of a working form", {&v.working, &v.karatsubaB}, [&] { return v.working * v.karatsubaB; });
     checkConstOperation("/", {&v.big, &v.negative}, [&] { return v.big / v.negative; });
     checkConstOperation("%", {&v.big, &v.negative}, [&] { return v.big % v.negative; });
