@@ -5,10 +5,11 @@
 // differ, the remainder takes the dividend's sign, and zero is non-negative).
 //
 // Short cases come first.  Values that fit in 64 bits never get here: the
-// header divides them with the machine's own instructions.  A dividend of
-// smaller magnitude than the divisor gives quotient 0 and remainder u.  A
-// one-limb divisor is short division: one 64-bit division per dividend limb,
-// carrying the remainder down.
+// header divides them with the machine's own instructions.  A dividend of up
+// to four limbs (below 10^36 < 2^120) by a divisor below 2^64 takes two
+// 128-by-64-bit divisions.  A dividend of smaller magnitude than the divisor
+// gives quotient 0 and remainder u.  A one-limb divisor is short division:
+// one 64-bit division per dividend limb, carrying the remainder down.
 //
 // Longer divisors use Knuth's algorithm D (The Art of Computer Programming,
 // vol. 2, 4.3.1), which finds each quotient limb from an estimate that is
@@ -313,11 +314,11 @@ bool divideShort(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* rem
     std::uint64_t rest;
     const std::uint64_t quotientLow = divideWide(dividendHigh % divisor, static_cast<std::uint64_t>(dividend), divisor, rest);
     if (quotient != nullptr) {
-        // The quotient is at most the dividend, below 10^36, so its part above
-        // 10^18 is below 10^18 as well and the division by 10^18 fits.
+        // The quotient is at most the dividend, below 10^36: its quotient by
+        // 10^18 fits in 64 bits, as the hardware division needs.
         std::uint64_t quotientBottom;
         const std::uint64_t quotientTop = divideWide(quotientHigh, quotientLow, baseSquared, quotientBottom);
-        storeShort(*quotient, quotientTop, quotientBottom, !a.nonNegative != !b.nonNegative);
+        storeShort(*quotient, quotientTop, quotientBottom, a.nonNegative != b.nonNegative);
     }
     if (remainder != nullptr) {
         storeShort(*remainder, rest / baseSquared, rest % baseSquared, !a.nonNegative);
