@@ -112,6 +112,12 @@ void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
     if (combineShort(*this, other, subtract, *this)) {
         return;
     }
+    if (other.limbs.data() == limbs.data()) {
+        // other reads this value's own heap block (x += x), which the room
+        // made below may move.
+        *this = addLarge(*this, other, subtract);
+        return;
+    }
     // Room first: a normalised copy of an operand has at most one limb more
     // than it stores, and the sum one more again.  With the room in place the
     // views below stay valid and nothing after this point can throw.

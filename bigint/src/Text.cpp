@@ -118,17 +118,18 @@ InfInt::InfInt(const std::string& text) : nonNegative(true) {
     }
 }
 
-std::string InfInt::toString() const {
-    if (!isNormal(*this)) {
-        return normalized(*this).toString();
+std::string InfInt::format(const InfInt& value) {
+    if (!isNormal(value)) {
+        return format(normalized(value));
     }
+    const LimbVector& limbs = value.limbs;
     const std::size_t count = limbs.size();
     char top[digitsPerLimb + 1];
     std::size_t topLength = 0;
     for (std::uint32_t limb = static_cast<std::uint32_t>(limbs.back()); topLength == 0 || limb != 0; limb /= 10) {
         top[sizeof top - 1 - topLength++] = static_cast<char>('0' + limb % 10);
     }
-    const std::size_t signLength = nonNegative ? 0 : 1;
+    const std::size_t signLength = value.nonNegative ? 0 : 1;
     std::string text(signLength + topLength + (count - 1) * digitsPerLimb, '-');
     char* out = text.data() + signLength;
     std::copy(top + sizeof top - topLength, top + sizeof top, out);

@@ -274,4 +274,39 @@ TEST(Aliasing, OperandIsAlsoTheResult) {
     }
 }
 
+// A value that shrinks in place keeps its heap block (capacity only grows), so
+// the short paths meet values of one to three limbs on the heap as well as
+// inline ones; both must give the same results.
+TEST(HeapStorage, ShortValuesOnTheHeapComputeLikeInlineOnes) {
+    const mpz_class big = power(10, 9 * 6) + 12345;
+    const mpz_class values[] = {0, 7, -999999999, mpz_class("17999999999999999999"), -power(10, 18)};
+    const mpz_class others[] = {1, -3, 999999999, mpz_class("-1000000000000")};
+    for (const mpz_class& v : values) {
+        InfInt x = fromMpz(big);
+        x -= fromMpz(big - v);
+        ASSERT_TRUE(matches(x, v));
+        ASSERT_FALSE(x.limbs.isInline()) << "the test needs a short value on the heap";
+        const InfInt inlineX = fromMpz(v);
+        for (const mpz_class& w : others) {
+            const InfInt y = fromMpz(w);
+            EXPECT_TRUE(matches(x + y, v + w)) << v.get_str() << " + " << w.get_str();
+            EXPECT_TRUE(matches(y - x, w - v)) << w.get_str() << " - " << v.get_str();
+            EXPECT_TRUE(matches(x * y, v * w)) << v.get_str() << " * " << w.get_str();
+            EXPECT_TRUE(matches(x / y, v / w)) << v.get_str() << " / " << w.get_str();
+            EXPECT_TRUE(matches(x % y, v % w)) << v.get_str() << " % " << w.get_str();
+            EXPECT_EQ(x < y, v < w);
+            EXPECT_EQ(y < x, w < v);
+            EXPECT_EQ(x == inlineX, true);
+        }
+        EXPECT_EQ(x.toString(), v.get_str());
+        InfInt stepped = x;
+        stepped++;
+        EXPECT_TRUE(matches(stepped, v + 1));
+        x++;
+        EXPECT_TRUE(matches(x, v + 1));
+        x += InfInt(5);
+        EXPECT_TRUE(matches(x, v + 6));
+    }
+}
+
 }  // namespace

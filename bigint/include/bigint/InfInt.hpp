@@ -47,8 +47,8 @@ public:
     LimbVector limbs;
     bool nonNegative;
 
-    InfInt() noexcept : nonNegative(true) { setMagnitude32(0, false); }
-    InfInt(int value) noexcept { assignInt(value); }
+    BIGINT_INLINE InfInt() noexcept : nonNegative(true) { setMagnitude32(0, false); }
+    BIGINT_INLINE InfInt(int value) noexcept { assignInt(value); }
 
     // Reads decimal text: an optional '-' and one or more decimal digits give
     // exactly the value they denote ("" and "-" give zero).  Any other text is
@@ -57,12 +57,12 @@ public:
     explicit InfInt(const std::string& text);
 
     InfInt(const InfInt&) = default;
-    InfInt(InfInt&&) noexcept = default;
+    BIGINT_INLINE InfInt(InfInt&&) noexcept = default;
     InfInt& operator=(const InfInt&) = default;
-    InfInt& operator=(InfInt&&) noexcept = default;
-    ~InfInt() = default;
+    BIGINT_INLINE InfInt& operator=(InfInt&&) noexcept = default;
+    BIGINT_INLINE ~InfInt() = default;
 
-    InfInt& operator=(int value) noexcept {
+    BIGINT_INLINE InfInt& operator=(int value) noexcept {
         assignInt(value);
         return *this;
     }
@@ -75,24 +75,37 @@ public:
     // one-limb test of the sign step comes before the trim.
     void correct(bool trimOnly, bool signValid);
 
-    std::string toString() const;
+    BIGINT_INLINE std::string toString() const {
+        const Borrowed self(*this);
+        return format(self.value);
+    }
 
     // Comparisons decide on the stored fields: sign flags, then limb counts,
     // then limbs from the most significant down.  For values in normal form
     // this is the numeric order.
-    bool operator==(const InfInt& other) const noexcept {
+    BIGINT_INLINE bool operator==(const InfInt& other) const noexcept {
         const std::size_t count = limbs.size();
         if (count == 0 || other.limbs.size() == 0) {
             return count == other.limbs.size() && nonNegative == other.nonNegative;
         }
-        const int* mine = limbs.data();
-        const int* theirs = other.limbs.data();
         // The lowest limbs first: in a test like "x % d == InfInt(0)" they decide
         // almost every time, which keeps the branch predictable even when the
         // limb counts vary.
-        if ((mine[0] != theirs[0]) | (nonNegative != other.nonNegative) | (count != other.limbs.size())) {
+        const bool lowDiffers = limbs.limb(0) != other.limbs.limb(0);
+        const bool shapeDiffers = (nonNegative != other.nonNegative) | (count != other.limbs.size());
+        if (lowDiffers | shapeDiffers) {
             return false;
         }
+        if (count <= LimbVector::inlineCapacity) {
+            for (std::uint32_t k = 1; k < LimbVector::inlineCapacity; ++k) {
+                if (k < count && limbs.limb(k) != other.limbs.limb(k)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        const int* mine = limbs.heapData();
+        const int* theirs = other.limbs.heapData();
         for (std::size_t k = count; --k > 0;) {
             if (mine[k] != theirs[k]) {
                 return false;
@@ -100,97 +113,111 @@ public:
         }
         return true;
     }
-    bool operator!=(const InfInt& other) const noexcept { return !(*this == other); }
-    bool operator<(const InfInt& other) const noexcept {
+    BIGINT_INLINE bool operator!=(const InfInt& other) const noexcept { return !(*this == other); }
+    BIGINT_INLINE bool operator<(const InfInt& other) const noexcept {
         if (nonNegative != other.nonNegative) {
             return !nonNegative;
         }
         const int order = compareStoredLimbs(other);
         return nonNegative ? order < 0 : order > 0;
     }
-    bool operator<=(const InfInt& other) const noexcept {
+    BIGINT_INLINE bool operator<=(const InfInt& other) const noexcept {
         if (nonNegative != other.nonNegative) {
             return !nonNegative;
         }
         const int order = compareStoredLimbs(other);
         return nonNegative ? order <= 0 : order >= 0;
     }
-    bool operator>(const InfInt& other) const noexcept { return other < *this; }
+    BIGINT_INLINE bool operator>(const InfInt& other) const noexcept { return other < *this; }
 
-    InfInt operator+(const InfInt& other) const {
+    BIGINT_INLINE InfInt operator+(const InfInt& other) const {
         InfInt sum{Empty{}};
         if (!addSmall(*this, other, false, sum)) {
-            sum = addLarge(*this, other, false);
+            const Borrowed a(*this);
+            const Borrowed b(other);
+            sum = addLarge(a.value, b.value, false);
         }
         return sum;
     }
-    InfInt operator-(const InfInt& other) const {
+    BIGINT_INLINE InfInt operator-(const InfInt& other) const {
         InfInt difference{Empty{}};
         if (!addSmall(*this, other, true, difference)) {
-            difference = addLarge(*this, other, true);
+            const Borrowed a(*this);
+            const Borrowed b(other);
+            difference = addLarge(a.value, b.value, true);
         }
         return difference;
     }
-    InfInt& operator+=(const InfInt& other) {
+    BIGINT_INLINE InfInt& operator+=(const InfInt& other) {
         if (!addSmall(*this, other, false, *this)) {
-            addInPlaceLarge(other, false);
+            const Borrowed b(other);
+            updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, false); });
         }
         return *this;
     }
-    InfInt& operator-=(const InfInt& other) {
+    BIGINT_INLINE InfInt& operator-=(const InfInt& other) {
         if (!addSmall(*this, other, true, *this)) {
-            addInPlaceLarge(other, true);
+            const Borrowed b(other);
+            updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, true); });
         }
         return *this;
     }
 
     // Postfix increment: steps the value by one and returns its old value.
-    InfInt operator++(int) {
+    BIGINT_INLINE InfInt operator++(int) {
         InfInt before(*this);
         if (!incrementSmall()) {
-            incrementLarge();
+            updateOutOfLine([](InfInt& value) { value.incrementLarge(); });
         }
         return before;
     }
 
-    InfInt operator*(int factor) const {
+    BIGINT_INLINE InfInt operator*(int factor) const {
         InfInt product{Empty{}};
         if (!multiplySmall(*this, factor, product)) {
-            product = multiplyLarge(*this, factor);
+            const Borrowed a(*this);
+            product = multiplyLarge(a.value, factor);
         }
         return product;
     }
-    InfInt& operator*=(int factor) {
+    BIGINT_INLINE InfInt& operator*=(int factor) {
         if (!multiplySmall(*this, factor, *this)) {
-            *this = multiplyLarge(*this, factor);
+            const Borrowed a(*this);
+            *this = multiplyLarge(a.value, factor);
         }
         return *this;
     }
-    InfInt operator*(const InfInt& other) const {
+    BIGINT_INLINE InfInt operator*(const InfInt& other) const {
         InfInt product{Empty{}};
-        std::uint64_t a;
-        std::uint64_t b;
+        std::uint64_t x;
+        std::uint64_t y;
         std::uint64_t magnitude;
-        if (magnitude64(a) && other.magnitude64(b) && !productOverflows(a, b, magnitude)) {
+        if (magnitude64(x) && other.magnitude64(y) && !productOverflows(x, y, magnitude)) {
             product.setMagnitude(magnitude, isNegative() != other.isNegative());
         } else {
-            product = multiplyLarge(*this, other);
+            const Borrowed a(*this);
+            const Borrowed b(other);
+            product = multiplyLarge(a.value, b.value);
         }
         return product;
     }
 
     // Truncating division; the remainder has the sign of the dividend.
-    InfInt operator/(const InfInt& divisor) const {
+    BIGINT_INLINE InfInt operator/(const InfInt& divisor) const {
         InfInt quotient{Empty{}};
         if (!divideSmall(*this, divisor, &quotient, nullptr)) {
-            quotient = quotientLarge(*this, divisor);
+            const Borrowed a(*this);
+            const Borrowed b(divisor);
+            quotient = quotientLarge(a.value, b.value);
         }
         return quotient;
     }
-    InfInt operator%(const InfInt& divisor) const {
+    BIGINT_INLINE InfInt operator%(const InfInt& divisor) const {
         InfInt remainder{Empty{}};
         if (!divideSmall(*this, divisor, nullptr, &remainder)) {
-            remainder = remainderLarge(*this, divisor);
+            const Borrowed a(*this);
+            const Borrowed b(divisor);
+            remainder = remainderLarge(a.value, b.value);
         }
         return remainder;
     }
@@ -205,7 +232,7 @@ private:
     bool isNegative() const noexcept { return !nonNegative; }
 
     // product = a * b, or true when that does not fit in 64 bits.
-    static bool productOverflows(std::uint64_t a, std::uint64_t b, std::uint64_t& product) noexcept {
+    BIGINT_INLINE static bool productOverflows(std::uint64_t a, std::uint64_t b, std::uint64_t& product) noexcept {
 #if defined(__GNUC__)
         return __builtin_mul_overflow(a, b, &product);
 #else
@@ -214,7 +241,7 @@ private:
 #endif
     }
 
-    void assignInt(int value) noexcept {
+    BIGINT_INLINE void assignInt(int value) noexcept {
         const bool negative = value < 0;
         // Negate in unsigned arithmetic so that -2147483648 needs no special case.
         const std::uint64_t magnitude = negative ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -223,46 +250,48 @@ private:
 
     // Stores a magnitude below 2^64 in normal form: one to three limbs, which
     // the storage always has room for.
-    void setMagnitude(std::uint64_t magnitude, bool negative) noexcept {
+    BIGINT_INLINE void setMagnitude(std::uint64_t magnitude, bool negative) noexcept {
         constexpr std::uint64_t limbBaseSquared = std::uint64_t{limbBase} * limbBase;
         nonNegative = !negative || magnitude == 0;
         if (magnitude < static_cast<std::uint64_t>(limbBase)) {
-            limbs.resizeShort(1)[0] = static_cast<int>(magnitude);
+            limbs.setShortSize(1);
+            limbs.setLimb(0, static_cast<int>(magnitude));
             return;
         }
         const std::uint64_t high = magnitude / limbBase;
         if (magnitude < limbBaseSquared) {
-            int* limb = limbs.resizeShort(2);
-            limb[0] = static_cast<int>(magnitude - high * limbBase);
-            limb[1] = static_cast<int>(high);
+            limbs.setShortSize(2);
+            limbs.setLimb(0, static_cast<int>(magnitude - high * limbBase));
+            limbs.setLimb(1, static_cast<int>(high));
             return;
         }
         const std::uint64_t top = high / limbBase;
-        int* limb = limbs.resizeShort(3);
-        limb[0] = static_cast<int>(magnitude - high * limbBase);
-        limb[1] = static_cast<int>(high - top * limbBase);
-        limb[2] = static_cast<int>(top);
+        limbs.setShortSize(3);
+        limbs.setLimb(0, static_cast<int>(magnitude - high * limbBase));
+        limbs.setLimb(1, static_cast<int>(high - top * limbBase));
+        limbs.setLimb(2, static_cast<int>(top));
     }
 
     // The same for a magnitude below 2^32, which takes one or two limbs.
-    void setMagnitude32(std::uint32_t magnitude, bool negative) noexcept {
+    BIGINT_INLINE void setMagnitude32(std::uint32_t magnitude, bool negative) noexcept {
         // magnitude / 10^9 as (magnitude / 2^9) * ceil(2^52 / 1953125) / 2^52:
         // the error of the rounded-up reciprocal, 1535754 / 2^52 per unit, times
         // 2^23 stays below 1, so the quotient is exact for every 32-bit value.
         // Spelled out because compilers may emit a real divide for the plain
         // expression on paths they guess to be cold.
         const std::uint32_t high = static_cast<std::uint32_t>(((magnitude >> 9) * std::uint64_t{2305843010}) >> 52);
-        int* limb = limbs.resizeShort(1 + static_cast<std::uint32_t>(high != 0));
-        limb[0] = static_cast<int>(magnitude - high * limbBase);
-        limb[1] = static_cast<int>(high);
+        limbs.setShortSize(1 + static_cast<std::uint32_t>(high != 0));
+        limbs.setLimb(0, static_cast<int>(magnitude - high * limbBase));
+        limbs.setLimb(1, static_cast<int>(high));
         nonNegative = !negative || magnitude == 0;
     }
 
     // The same for a magnitude known to be at most `bound`: one limb needs no
     // split, and a bound below 2^32 allows the 32-bit one.
-    void setMagnitudeAtMost(std::uint64_t magnitude, std::uint64_t bound, bool negative) noexcept {
+    BIGINT_INLINE void setMagnitudeAtMost(std::uint64_t magnitude, std::uint64_t bound, bool negative) noexcept {
         if (magnitude <= static_cast<std::uint64_t>(limbMax)) {
-            limbs.resizeShort(1)[0] = static_cast<int>(magnitude);
+            limbs.setShortSize(1);
+            limbs.setLimb(0, static_cast<int>(magnitude));
             nonNegative = !negative || magnitude == 0;
         } else if (bound <= UINT32_MAX) {
             setMagnitude32(static_cast<std::uint32_t>(magnitude), negative);
@@ -274,38 +303,59 @@ private:
     // The magnitude as a 64-bit integer, if the stored limbs are one to three
     // limbs in 0..limbMax whose value fits (a top limb of at most 17 when
     // there are three).  Other shapes take the general paths.
-    bool magnitude64(std::uint64_t& magnitude) const noexcept {
-        const int* limb = limbs.data();
-        switch (limbs.size()) {
-            case 1:
-                magnitude = static_cast<std::uint32_t>(limb[0]);
-                return magnitude < limbBase;
-            case 2: {
-                const std::uint32_t low = static_cast<std::uint32_t>(limb[0]);
-                const std::uint32_t high = static_cast<std::uint32_t>(limb[1]);
-                magnitude = std::uint64_t{high} * limbBase + low;
-                return low < limbBase && high < limbBase;
-            }
-            case 3: {
-                const std::uint32_t low = static_cast<std::uint32_t>(limb[0]);
-                const std::uint32_t middle = static_cast<std::uint32_t>(limb[1]);
-                const std::uint32_t high = static_cast<std::uint32_t>(limb[2]);
-                constexpr std::uint64_t limbBaseSquared = std::uint64_t{limbBase} * limbBase;
-                magnitude = (std::uint64_t{high} * limbBaseSquared) + std::uint64_t{middle} * limbBase + low;
-                return low < limbBase && middle < limbBase && high <= 17;
-            }
-            default:
-                return false;
+    BIGINT_INLINE bool magnitude64(std::uint64_t& magnitude) const noexcept {
+        const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
+        if (limbs.isInline()) [[likely]] {
+            // The inline limbs past the size are initialised, so all three
+            // can be read.
+            return magnitudeOf(limbs.inlineLimb(0), limbs.inlineLimb(1), limbs.inlineLimb(2), count, magnitude);
         }
+        const int* limb = limbs.heapData();
+        return count - 1 < 3 &&
+               magnitudeOf(limb[0], count > 1 ? limb[1] : 0, count > 2 ? limb[2] : 0, count, magnitude);
     }
 
-    int compareStoredLimbs(const InfInt& other) const noexcept {
+    // The magnitude of the first count of the limbs low, middle, high.
+    BIGINT_INLINE static bool magnitudeOf(int low, int middle, int high, std::uint32_t count,
+                                          std::uint64_t& magnitude) noexcept {
+        constexpr std::uint32_t base = limbBase;
+        const std::uint32_t l = static_cast<std::uint32_t>(low);
+        if (count == 1) {
+            magnitude = l;
+            return l < base;
+        }
+        const std::uint32_t m = static_cast<std::uint32_t>(middle);
+        if (count == 2) {
+            magnitude = std::uint64_t{m} * base + l;
+            return (l < base) & (m < base);
+        }
+        const std::uint32_t h = static_cast<std::uint32_t>(high);
+        magnitude = std::uint64_t{h} * (std::uint64_t{base} * base) + std::uint64_t{m} * base + l;
+        return (count == 3) & (l < base) & (m < base) & (h <= 17);
+    }
+
+    BIGINT_INLINE int compareStoredLimbs(const InfInt& other) const noexcept {
         const std::size_t count = limbs.size();
         if (count != other.limbs.size()) {
             return count < other.limbs.size() ? -1 : 1;
         }
-        const int* mine = limbs.data();
-        const int* theirs = other.limbs.data();
+        if (count <= LimbVector::inlineCapacity) {
+            for (std::uint32_t k = LimbVector::inlineCapacity; k-- > 0;) {
+                if (k < count) {
+                    // Read once: a return that read limb k itself would be
+                    // merged across the unrolled steps into one that indexes
+                    // by a variable (see LimbVector).
+                    const int mine = limbs.limb(k);
+                    const int theirs = other.limbs.limb(k);
+                    if (mine != theirs) {
+                        return mine < theirs ? -1 : 1;
+                    }
+                }
+            }
+            return 0;
+        }
+        const int* mine = limbs.heapData();
+        const int* theirs = other.limbs.heapData();
         for (std::size_t k = count; k-- > 0;) {
             if (mine[k] != theirs[k]) {
                 return mine[k] < theirs[k] ? -1 : 1;
@@ -316,7 +366,7 @@ private:
 
     // a + b, or a - b when `subtract`, into `out` (which may be a or b), when
     // both operands and the result fit in 64 bits.
-    static bool addSmall(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
+    BIGINT_INLINE static bool addSmall(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
         std::uint64_t x;
         std::uint64_t y;
         if (!a.magnitude64(x) || !b.magnitude64(y)) {
@@ -338,7 +388,7 @@ private:
         return true;
     }
 
-    static bool multiplySmall(const InfInt& a, int factor, InfInt& out) noexcept {
+    BIGINT_INLINE static bool multiplySmall(const InfInt& a, int factor, InfInt& out) noexcept {
         std::uint64_t x;
         std::uint64_t product;
         const std::uint64_t y = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
@@ -351,7 +401,7 @@ private:
 
     // Division of values that fit in 64 bits, by 32-bit division where both fit
     // in 32 bits.  A zero divisor goes to the general path, which reports it.
-    static bool divideSmall(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) noexcept {
+    BIGINT_INLINE static bool divideSmall(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) noexcept {
         std::uint64_t x;
         std::uint64_t y;
         if (!a.magnitude64(x) || !b.magnitude64(y) || y == 0) {
@@ -378,23 +428,57 @@ private:
 
     // Steps a positive value of one or two limbs in normal form whose lowest
     // limb has room for one more.
-    bool incrementSmall() noexcept {
+    BIGINT_INLINE bool incrementSmall() noexcept {
         if (!nonNegative) {
             return false;
         }
-        int* limb = limbs.data();
         const std::size_t count = limbs.size();
-        const bool lowHasRoom = count != 0 && static_cast<std::uint32_t>(limb[0]) < static_cast<std::uint32_t>(limbMax);
-        const bool shapeIsNormal =
-            count == 1 || (count == 2 && static_cast<std::uint32_t>(limb[1]) - 1u < static_cast<std::uint32_t>(limbMax));
+        const bool lowHasRoom =
+            count != 0 && static_cast<std::uint32_t>(limbs.limb(0)) < static_cast<std::uint32_t>(limbMax);
+        const bool shapeIsNormal = count == 1 || (count == 2 && static_cast<std::uint32_t>(limbs.limb(1)) - 1u <
+                                                                   static_cast<std::uint32_t>(limbMax));
         if (!lowHasRoom || !shapeIsNormal) {
             return false;
         }
-        ++limb[0];
+        limbs.setLimb(0, limbs.limb(0) + 1);
         return true;
     }
 
+    // The out-of-line code never gets the address of a value from the inline
+    // paths, so that the compiler can keep short values, named ones as well
+    // as temporaries, in registers; an address passed to a call pins a value
+    // to memory for the whole function.  Operands go as a Borrowed stand-in:
+    // a value that shares the operand's heap block, or holds a copy of its
+    // inline limbs, and is only read.  The left side of an in-place operation
+    // is moved into a local stand-in for the call and moved back afterwards.
+    struct BorrowTag {};
+    InfInt(BorrowTag, const InfInt& owner) noexcept
+        : limbs(LimbVector::borrowing(owner.limbs)), nonNegative(owner.nonNegative) {}
+    // A template only because a member of the class's own type needs the
+    // complete class; it is used with Value = InfInt alone.
+    template <class Value>
+    struct BorrowedValue {
+        explicit BorrowedValue(const Value& owner) noexcept : value(BorrowTag{}, owner) {}
+        BorrowedValue(const BorrowedValue&) = delete;
+        BorrowedValue& operator=(const BorrowedValue&) = delete;
+        ~BorrowedValue() { value.limbs.forget(); }
+        Value value;
+    };
+    using Borrowed = BorrowedValue<InfInt>;
+    template <class Update>
+    BIGINT_INLINE void updateOutOfLine(Update update) {
+        InfInt standIn(std::move(*this));
+        try {
+            update(standIn);
+        } catch (...) {
+            *this = std::move(standIn);
+            throw;
+        }
+        *this = std::move(standIn);
+    }
+
     // The general paths, out of line.
+    static std::string format(const InfInt& value);
     static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
     void addInPlaceLarge(const InfInt& other, bool subtract);
     void incrementLarge();

@@ -6,9 +6,16 @@
 // the part of std::vector<int> that the integer type and its users need.
 //
 // Storage never moves back inline once it has gone to the heap: capacity only
-// grows, so "capacity_ > InlineCapacity" is the one test for where the limbs
-// live.  Every operation that allocates does so before it changes anything,
-// so a failed allocation (std::bad_alloc) leaves the sequence as it was.
+// grows, and "heap_ != nullptr" is the one test for where the limbs live.
+// Every operation that allocates does so before it changes anything, so a
+// failed allocation (std::bad_alloc) leaves the sequence as it was.
+//
+// The inline limbs and the heap pointer are separate members, not a union,
+// and the accessors limb(), setLimb() and setShortSize() reach the inline limbs
+// by index without ever forming a pointer to them.  With constant indices,
+// which the integer type's inline fast paths use, that lets a compiler keep a
+// short temporary entirely in registers; a pointer into the object, or two
+// views of the same bytes, would pin it to memory.
 #pragma once
 
 #include <algorithm>
@@ -19,7 +26,17 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
+
+// For the inline paths of this container and of the integer type: always
+// inlined, whatever the compiler's size limits, as a call would pass on the
+// addresses of its operands and pin short values to memory (see above).
+#if defined(__GNUC__)
+#define BIGINT_INLINE [[gnu::always_inline]] inline
+#else
+#define BIGINT_INLINE inline
+#endif
 
 namespace bigint {
 
@@ -44,30 +61,42 @@ public:
     BasicLimbVector(const std::vector<int>& source) { assign(source.data(), source.size()); }
     BasicLimbVector(size_type count, int value) { resize(count, value); }
 
-    BasicLimbVector(const BasicLimbVector& other) {
+    // Copies and moves are always inlined: a call would pass on the addresses
+    // of both sides and pin them to memory (see the top of this file).
+    BIGINT_INLINE BasicLimbVector(const BasicLimbVector& other) {
         if (other.isInline()) {
             copyInlineFrom(other);
         } else {
-            assign(other.data(), other.size_);
+            heap_ = copyToNewBlock(other.heap_, other.size_);
+            size_ = other.size_;
+            capacity_ = std::max(other.size_, InlineCapacity);
         }
     }
 
-    BasicLimbVector(BasicLimbVector&& other) noexcept { stealFrom(other); }
+    BIGINT_INLINE BasicLimbVector(BasicLimbVector&& other) noexcept { stealFrom(other); }
 
-    ~BasicLimbVector() { releaseHeap(); }
+    BIGINT_INLINE ~BasicLimbVector() { releaseHeap(); }
 
     BasicLimbVector& operator=(const BasicLimbVector& other) {
         if (this != &other) {
-            if (other.isInline() && isInline()) {
+            if (!other.isInline()) {
+                assign(other.heap_, other.size_);
+            } else if (isInline()) {
                 copyInlineFrom(other);
             } else {
-                assign(other.data(), other.size_);
+                // Room for the inline limbs is always there (see resizeShort).
+                for (std::uint32_t k = 0; k < InlineCapacity; ++k) {
+                    if (k < other.size_) {
+                        heap_[k] = other.inline_[k];
+                    }
+                }
+                size_ = other.size_;
             }
         }
         return *this;
     }
 
-    BasicLimbVector& operator=(BasicLimbVector&& other) noexcept {
+    BIGINT_INLINE BasicLimbVector& operator=(BasicLimbVector&& other) noexcept {
         if (this != &other) {
             releaseHeap();
             stealFrom(other);
@@ -90,15 +119,15 @@ public:
     // Element access.  operator[] is unchecked, as for std::vector.
     int* data() noexcept {
         if (isInline()) [[likely]] {
-            return storage_.inlineLimbs;
+            return inline_;
         }
-        return storage_.heapLimbs;
+        return heap_;
     }
     const int* data() const noexcept {
         if (isInline()) [[likely]] {
-            return storage_.inlineLimbs;
+            return inline_;
         }
-        return storage_.heapLimbs;
+        return heap_;
     }
     int& operator[](size_type i) noexcept { return data()[i]; }
     const int& operator[](size_type i) const noexcept { return data()[i]; }
@@ -118,7 +147,7 @@ public:
     size_type size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     size_type capacity() const noexcept { return capacity_; }
-    bool isInline() const noexcept { return capacity_ <= InlineCapacity; }
+    bool isInline() const noexcept { return heap_ == nullptr; }
     static constexpr size_type max_size() noexcept { return std::numeric_limits<std::uint32_t>::max(); }
 
     void reserve(size_type wanted) {
@@ -185,6 +214,40 @@ public:
         return base + from;
     }
 
+    // A sequence that reads the storage of `owner` without owning it: the same
+    // heap block, or a copy of the inline limbs.  It is only to be read, must
+    // not outlive owner or any change to it, and ends with forget().
+    static BasicLimbVector borrowing(const BasicLimbVector& owner) noexcept {
+        BasicLimbVector view;
+        view.copyInlineFrom(owner);
+        view.heap_ = owner.heap_;
+        view.capacity_ = owner.capacity_;
+        return view;
+    }
+    // Drops a borrowed heap block without freeing it.
+    void forget() noexcept {
+        heap_ = nullptr;
+        size_ = 0;
+        capacity_ = InlineCapacity;
+    }
+
+    // Limb k, read or written without a pointer into the inline buffer (see
+    // the top of this file); k below inlineCapacity, or below size().
+    int limb(std::uint32_t k) const noexcept { return isInline() ? inline_[k] : heap_[k]; }
+    void setLimb(std::uint32_t k, int value) noexcept {
+        if (isInline()) {
+            inline_[k] = value;
+        } else {
+            heap_[k] = value;
+        }
+    }
+
+    // data() for a sequence known to be inline, or known to be on the heap
+    // (as every sequence longer than the inline buffer is): no test, and no
+    // pointer to the inline limbs.
+    int inlineLimb(std::uint32_t k) const noexcept { return inline_[k]; }
+    const int* heapData() const noexcept { return heap_; }
+
     // Sets the size to at most inlineCapacity limbs without allocating: the
     // storage, inline or on the heap, always has room for inlineCapacity limbs.
     // The caller writes the limbs through the returned pointer, and may write
@@ -193,6 +256,8 @@ public:
         size_ = count;
         return data();
     }
+    // The same for callers that then write the limbs with setLimb().
+    void setShortSize(std::uint32_t count) noexcept { size_ = count; }
 
     // Replaces the contents by count limbs read from source.  source may point
     // into this sequence only when no reallocation is needed.
@@ -229,39 +294,57 @@ private:
         return needed;
     }
 
-    void copyInlineFrom(const BasicLimbVector& other) noexcept {
+    BIGINT_INLINE void copyInlineFrom(const BasicLimbVector& other) noexcept {
         // Limb by limb, as the limbs were most likely just written: a wider
         // load over several separate narrow stores cannot take its data from
         // the store buffer and waits until they reach the cache, which costs
         // more than the whole copy.  The empty asm keeps the compiler from
         // merging the copies into one wide move.
-        const std::uint32_t count = other.size_;
-        for (std::uint32_t k = 0; k < count; ++k) {
-            int limb = other.storage_.inlineLimbs[k];
-#if defined(__GNUC__)
-            asm("" : "+r"(limb));
-#endif
-            storage_.inlineLimbs[k] = limb;
-        }
-        size_ = count;
-        capacity_ = InlineCapacity;
+        // The whole buffer is copied, by constant indices even where the
+        // compiler would not unroll a loop (see the top of this file).
+        copyInlineLimbs(other, std::make_index_sequence<InlineCapacity>{});
+        size_ = other.size_;
     }
 
-    void stealFrom(BasicLimbVector& other) noexcept {
+    template <std::size_t... k>
+    BIGINT_INLINE void copyInlineLimbs(const BasicLimbVector& other, std::index_sequence<k...>) noexcept {
+        ((inline_[k] = opaqueLimb(other.inline_[k])), ...);
+    }
+    BIGINT_INLINE static int opaqueLimb(int limb) noexcept {
+#if defined(__GNUC__)
+        asm("" : "+r"(limb));
+#endif
+        return limb;
+    }
+
+    // A new heap block with room for max(count, InlineCapacity) limbs that
+    // holds the count limbs at source.  Static, so that a copy constructor
+    // that calls it never passes on the address of the object it builds.
+    static int* copyToNewBlock(const int* source, std::uint32_t count) {
+        int* block = static_cast<int*>(::operator new(std::size_t{std::max(count, InlineCapacity)} * sizeof(int)));
+        std::memcpy(block, source, std::size_t{count} * sizeof(int));
+        return block;
+    }
+
+    BIGINT_INLINE void stealFrom(BasicLimbVector& other) noexcept {
         if (other.isInline()) {
             copyInlineFrom(other);
         } else {
-            storage_.heapLimbs = other.storage_.heapLimbs;
+            heap_ = other.heap_;
             size_ = other.size_;
             capacity_ = other.capacity_;
+            other.heap_ = nullptr;
             other.capacity_ = InlineCapacity;
         }
         other.size_ = 0;
     }
 
-    void releaseHeap() noexcept {
+    // Frees the heap block, if any, and leaves the storage inline.
+    BIGINT_INLINE void releaseHeap() noexcept {
         if (!isInline()) {
-            ::operator delete(storage_.heapLimbs);
+            ::operator delete(heap_);
+            heap_ = nullptr;
+            capacity_ = InlineCapacity;
         }
     }
 
@@ -275,16 +358,16 @@ private:
             std::memcpy(block, data(), size_type{size_} * sizeof(int));
         }
         releaseHeap();
-        storage_.heapLimbs = block;
+        heap_ = block;
         capacity_ = static_cast<std::uint32_t>(newCapacity);
     }
 
+    int* heap_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = InlineCapacity;
-    union Storage {
-        int inlineLimbs[InlineCapacity];
-        int* heapLimbs;
-    } storage_;  // limbs past the size are never read, so none is initialised
+    // Every inline limb is initialised, also past the size, so that copies can
+    // take the whole buffer without a test on the size.
+    int inline_[InlineCapacity] = {};
 };
 
 template <std::uint32_t N>
@@ -293,7 +376,7 @@ bool operator==(const std::vector<int>& a, const BasicLimbVector<N>& b) noexcept
 }
 
 // Four inline limbs keep every value below 10^36 off the heap and the vector
-// at 24 bytes (an InfInt at 32).  Measured with bench/limb_vector_bench
+// at 32 bytes (an InfInt at 40).  Measured with bench/limb_vector_bench
 // (copy and build-and-drop of 1 to 8 limbs, capacities 4, 6 and 8): at 1 to 4
 // limbs a copy with capacity 4 took 0.6-0.85 of the time of 6 or 8; values of
 // 5 to 8 limbs, where 4 has to allocate, are rare in the workloads this type
