@@ -223,13 +223,19 @@ public:
     }
 
     // The integer square root (rounded down) of a positive value.
-    InfInt intSqrt() const;
+    BIGINT_INLINE InfInt intSqrt() const {
+        const Borrowed self(*this);
+        InfInt root = sqrtLarge(self.value);
+        // Handed back as a new object moved from root, so that the caller's
+        // result never has its address passed to out-of-line code either.
+        return InfInt(std::move(root));
+    }
 
 private:
     struct Empty {};
-    explicit InfInt(Empty) noexcept : nonNegative(true) {}
+    BIGINT_INLINE explicit InfInt(Empty) noexcept : nonNegative(true) {}
 
-    bool isNegative() const noexcept { return !nonNegative; }
+    BIGINT_INLINE bool isNegative() const noexcept { return !nonNegative; }
 
     // product = a * b, or true when that does not fit in 64 bits.
     BIGINT_INLINE static bool productOverflows(std::uint64_t a, std::uint64_t b, std::uint64_t& product) noexcept {
@@ -334,25 +340,35 @@ private:
         return (count == 3) & (l < base) & (m < base) & (h <= 17);
     }
 
+    // The order of two limb sequences of the same count, at most the inline
+    // capacity, from the top limb down: by constant indices, with one test
+    // for where the limbs live (`bothInline`) instead of one per limb.
+    template <bool bothInline>
+    BIGINT_INLINE static int compareShortLimbs(const LimbVector& a, const LimbVector& b, std::uint32_t count) noexcept {
+        for (std::uint32_t k = LimbVector::inlineCapacity; k-- > 0;) {
+            if (k < count) {
+                // Read once: a return that read limb k itself would be merged
+                // across the unrolled steps into one that indexes by a
+                // variable (see LimbVector).
+                const int mine = bothInline ? a.inlineLimb(k) : a.limb(k);
+                const int theirs = bothInline ? b.inlineLimb(k) : b.limb(k);
+                if (mine != theirs) {
+                    return mine < theirs ? -1 : 1;
+                }
+            }
+        }
+        return 0;
+    }
+
     BIGINT_INLINE int compareStoredLimbs(const InfInt& other) const noexcept {
         const std::size_t count = limbs.size();
         if (count != other.limbs.size()) {
             return count < other.limbs.size() ? -1 : 1;
         }
         if (count <= LimbVector::inlineCapacity) {
-            for (std::uint32_t k = LimbVector::inlineCapacity; k-- > 0;) {
-                if (k < count) {
-                    // Read once: a return that read limb k itself would be
-                    // merged across the unrolled steps into one that indexes
-                    // by a variable (see LimbVector).
-                    const int mine = limbs.limb(k);
-                    const int theirs = other.limbs.limb(k);
-                    if (mine != theirs) {
-                        return mine < theirs ? -1 : 1;
-                    }
-                }
-            }
-            return 0;
+            return limbs.isInline() && other.limbs.isInline()
+                       ? compareShortLimbs<true>(limbs, other.limbs, static_cast<std::uint32_t>(count))
+                       : compareShortLimbs<false>(limbs, other.limbs, static_cast<std::uint32_t>(count));
         }
         const int* mine = limbs.heapData();
         const int* theirs = other.limbs.heapData();
@@ -426,21 +442,30 @@ private:
         return true;
     }
 
-    // Steps a positive value of one or two limbs in normal form whose lowest
-    // limb has room for one more.
+    // Steps a non-negative value held inline in normal form whose lowest limb
+    // has room for one more.
     BIGINT_INLINE bool incrementSmall() noexcept {
-        if (!nonNegative) {
+        static_assert(LimbVector::inlineCapacity == 4, "the checks below read four inline limbs");
+        const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
+        constexpr std::uint32_t max = limbMax;
+        const std::uint32_t low = static_cast<std::uint32_t>(limbs.inlineLimb(0));
+        if (!nonNegative || !limbs.isInline() || count - 1 >= 4 || low >= max) {
             return false;
         }
-        const std::size_t count = limbs.size();
-        const bool lowHasRoom =
-            count != 0 && static_cast<std::uint32_t>(limbs.limb(0)) < static_cast<std::uint32_t>(limbMax);
-        const bool shapeIsNormal = count == 1 || (count == 2 && static_cast<std::uint32_t>(limbs.limb(1)) - 1u <
-                                                                   static_cast<std::uint32_t>(limbMax));
-        if (!lowHasRoom || !shapeIsNormal) {
+        // The limbs above the lowest are in range and the top one is not 0.
+        const std::uint32_t l1 = static_cast<std::uint32_t>(limbs.inlineLimb(1));
+        if (count == 2 && l1 - 1u >= max) {
             return false;
         }
-        limbs.setLimb(0, limbs.limb(0) + 1);
+        if (count > 2) {
+            const std::uint32_t l2 = static_cast<std::uint32_t>(limbs.inlineLimb(2));
+            const std::uint32_t l3 = static_cast<std::uint32_t>(limbs.inlineLimb(3));
+            const bool inRange = (l1 <= max) & (l2 <= max) & ((count < 4) | (l3 <= max));
+            if (!inRange || (count == 3 ? l2 : l3) == 0) {
+                return false;
+            }
+        }
+        limbs.setLimb(0, static_cast<int>(low + 1));
         return true;
     }
 
@@ -452,16 +477,16 @@ private:
     // inline limbs, and is only read.  The left side of an in-place operation
     // is moved into a local stand-in for the call and moved back afterwards.
     struct BorrowTag {};
-    InfInt(BorrowTag, const InfInt& owner) noexcept
+    BIGINT_INLINE InfInt(BorrowTag, const InfInt& owner) noexcept
         : limbs(LimbVector::borrowing(owner.limbs)), nonNegative(owner.nonNegative) {}
     // A template only because a member of the class's own type needs the
     // complete class; it is used with Value = InfInt alone.
     template <class Value>
     struct BorrowedValue {
-        explicit BorrowedValue(const Value& owner) noexcept : value(BorrowTag{}, owner) {}
+        BIGINT_INLINE explicit BorrowedValue(const Value& owner) noexcept : value(BorrowTag{}, owner) {}
         BorrowedValue(const BorrowedValue&) = delete;
         BorrowedValue& operator=(const BorrowedValue&) = delete;
-        ~BorrowedValue() { value.limbs.forget(); }
+        BIGINT_INLINE ~BorrowedValue() { value.limbs.forget(); }
         Value value;
     };
     using Borrowed = BorrowedValue<InfInt>;
@@ -479,6 +504,7 @@ private:
 
     // The general paths, out of line.
     static std::string format(const InfInt& value);
+    static InfInt sqrtLarge(const InfInt& value);
     static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
     void addInPlaceLarge(const InfInt& other, bool subtract);
     void incrementLarge();

@@ -55,7 +55,7 @@ public:
 
     static constexpr std::uint32_t inlineCapacity = InlineCapacity;
 
-    BasicLimbVector() noexcept = default;
+    BIGINT_INLINE BasicLimbVector() noexcept = default;
 
     BasicLimbVector(std::initializer_list<int> init) { assign(init.begin(), init.size()); }
     BasicLimbVector(const std::vector<int>& source) { assign(source.data(), source.size()); }
@@ -117,13 +117,13 @@ public:
     operator std::vector<int>() const { return std::vector<int>(begin(), end()); }
 
     // Element access.  operator[] is unchecked, as for std::vector.
-    int* data() noexcept {
+    BIGINT_INLINE int* data() noexcept {
         if (isInline()) [[likely]] {
             return inline_;
         }
         return heap_;
     }
-    const int* data() const noexcept {
+    BIGINT_INLINE const int* data() const noexcept {
         if (isInline()) [[likely]] {
             return inline_;
         }
@@ -144,10 +144,10 @@ public:
     const_iterator cend() const noexcept { return end(); }
 
     // Capacity.
-    size_type size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
+    BIGINT_INLINE size_type size() const noexcept { return size_; }
+    BIGINT_INLINE bool empty() const noexcept { return size_ == 0; }
     size_type capacity() const noexcept { return capacity_; }
-    bool isInline() const noexcept { return heap_ == nullptr; }
+    BIGINT_INLINE bool isInline() const noexcept { return heap_ == nullptr; }
     static constexpr size_type max_size() noexcept { return std::numeric_limits<std::uint32_t>::max(); }
 
     void reserve(size_type wanted) {
@@ -217,7 +217,7 @@ public:
     // A sequence that reads the storage of `owner` without owning it: the same
     // heap block, or a copy of the inline limbs.  It is only to be read, must
     // not outlive owner or any change to it, and ends with forget().
-    static BasicLimbVector borrowing(const BasicLimbVector& owner) noexcept {
+    BIGINT_INLINE static BasicLimbVector borrowing(const BasicLimbVector& owner) noexcept {
         BasicLimbVector view;
         view.copyInlineFrom(owner);
         view.heap_ = owner.heap_;
@@ -225,7 +225,7 @@ public:
         return view;
     }
     // Drops a borrowed heap block without freeing it.
-    void forget() noexcept {
+    BIGINT_INLINE void forget() noexcept {
         heap_ = nullptr;
         size_ = 0;
         capacity_ = InlineCapacity;
@@ -233,8 +233,8 @@ public:
 
     // Limb k, read or written without a pointer into the inline buffer (see
     // the top of this file); k below inlineCapacity, or below size().
-    int limb(std::uint32_t k) const noexcept { return isInline() ? inline_[k] : heap_[k]; }
-    void setLimb(std::uint32_t k, int value) noexcept {
+    BIGINT_INLINE int limb(std::uint32_t k) const noexcept { return isInline() ? inline_[k] : heap_[k]; }
+    BIGINT_INLINE void setLimb(std::uint32_t k, int value) noexcept {
         if (isInline()) {
             inline_[k] = value;
         } else {
@@ -245,19 +245,19 @@ public:
     // data() for a sequence known to be inline, or known to be on the heap
     // (as every sequence longer than the inline buffer is): no test, and no
     // pointer to the inline limbs.
-    int inlineLimb(std::uint32_t k) const noexcept { return inline_[k]; }
-    const int* heapData() const noexcept { return heap_; }
+    BIGINT_INLINE int inlineLimb(std::uint32_t k) const noexcept { return inline_[k]; }
+    BIGINT_INLINE const int* heapData() const noexcept { return heap_; }
 
     // Sets the size to at most inlineCapacity limbs without allocating: the
     // storage, inline or on the heap, always has room for inlineCapacity limbs.
     // The caller writes the limbs through the returned pointer, and may write
     // all inlineCapacity of them.
-    int* resizeShort(std::uint32_t count) noexcept {
+    BIGINT_INLINE int* resizeShort(std::uint32_t count) noexcept {
         size_ = count;
         return data();
     }
     // The same for callers that then write the limbs with setLimb().
-    void setShortSize(std::uint32_t count) noexcept { size_ = count; }
+    BIGINT_INLINE void setShortSize(std::uint32_t count) noexcept { size_ = count; }
 
     // Replaces the contents by count limbs read from source.  source may point
     // into this sequence only when no reallocation is needed.
