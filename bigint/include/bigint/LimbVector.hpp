@@ -218,13 +218,8 @@ public:
     // heap block, or a copy of the inline limbs.  It is only to be read, must
     // not outlive owner or any change to it, and ends with forget().
     BIGINT_INLINE static BasicLimbVector borrowing(const BasicLimbVector& owner) noexcept {
-        BasicLimbVector view;
-        view.copyInlineFrom(owner);
-        view.heap_ = owner.heap_;
-        view.capacity_ = owner.capacity_;
-        return view;
-    }
-    // Drops a borrowed heap block without freeing it.
+        return BasicLimbVector(owner, std::make_index_sequence<InlineCapacity>{});
+    }    // Drops a borrowed heap block without freeing it.
     BIGINT_INLINE void forget() noexcept {
         heap_ = nullptr;
         size_ = 0;
@@ -305,6 +300,12 @@ private:
         copyInlineLimbs(other, std::make_index_sequence<InlineCapacity>{});
         size_ = other.size_;
     }
+
+    // The borrowing copy: every field set once, the inline limbs by constant
+    // indices.
+    template <std::size_t... k>
+    BIGINT_INLINE BasicLimbVector(const BasicLimbVector& owner, std::index_sequence<k...>) noexcept
+        : heap_(owner.heap_), size_(owner.size_), capacity_(owner.capacity_), inline_{opaqueLimb(owner.inline_[k])...} {}
 
     template <std::size_t... k>
     BIGINT_INLINE void copyInlineLimbs(const BasicLimbVector& other, std::index_sequence<k...>) noexcept {
