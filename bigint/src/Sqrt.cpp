@@ -101,10 +101,10 @@ InfInt sqrtPositive(const InfInt& value) {
 
 }  // namespace
 
-InfInt InfInt::sqrtLarge(const InfInt& value) {
-    const Operand operand(value);
+InfInt InfInt::intSqrt() const {
+    const Operand operand(*this);
     if (operand.negative || operand.isZero()) {
-        std::cerr << "intSqrt called for non-positive integer: " << value << std::endl;
+        std::cerr << "intSqrt called for non-positive integer: " << *this << std::endl;
         return InfInt(0);
     }
     return sqrtPositive(operand.value());

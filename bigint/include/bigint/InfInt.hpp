@@ -223,13 +223,7 @@ public:
     }
 
     // The integer square root (rounded down) of a positive value.
-    BIGINT_INLINE InfInt intSqrt() const {
-        const Borrowed self(*this);
-        InfInt root = sqrtLarge(self.value);
-        // Handed back as a new object moved from root, so that the caller's
-        // result never has its address passed to out-of-line code either.
-        return InfInt(std::move(root));
-    }
+    InfInt intSqrt() const;
 
 private:
     struct Empty {};
@@ -504,7 +498,6 @@ private:
 
     // The general paths, out of line.
     static std::string format(const InfInt& value);
-    static InfInt sqrtLarge(const InfInt& value);
     static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
     void addInPlaceLarge(const InfInt& other, bool subtract);
     void incrementLarge();
