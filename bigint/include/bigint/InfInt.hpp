@@ -90,10 +90,11 @@ public:
         }
         // The lowest limbs first: in a test like "x % d == InfInt(0)" they decide
         // almost every time, which keeps the branch predictable even when the
-        // limb counts vary.
-        const bool lowDiffers = limbs.limb(0) != other.limbs.limb(0);
-        const bool shapeDiffers = (nonNegative != other.nonNegative) | (count != other.limbs.size());
-        if (lowDiffers | shapeDiffers) {
+        // limb counts vary, and the rest is not even looked at.
+        if (limbs.limb(0) != other.limbs.limb(0)) {
+            return false;
+        }
+        if ((nonNegative != other.nonNegative) | (count != other.limbs.size())) {
             return false;
         }
         if (count <= LimbVector::inlineCapacity) {
