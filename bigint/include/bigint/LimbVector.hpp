@@ -11,7 +11,7 @@
 // failed allocation (std::bad_alloc) leaves the sequence as it was.
 //
 // The inline limbs and the heap pointer are separate members, not a union,
-// and the accessors limb(), setLimb() and setShortSize() reach the inline limbs
+// and the accessors limb(), inlineLimb() and setLimb() reach the inline limbs
 // by index without ever forming a pointer to them.  With constant indices,
 // which the integer type's inline fast paths use, that lets a compiler keep a
 // short temporary entirely in registers; a pointer into the object, or two
@@ -86,9 +86,7 @@ public:
             } else {
                 // Room for the inline limbs is always there (see resizeShort).
                 for (std::uint32_t k = 0; k < InlineCapacity; ++k) {
-                    if (k < other.size_) {
-                        heap_[k] = other.inline_[k];
-                    }
+                    heap_[k] = other.inline_[k];
                 }
                 size_ = other.size_;
             }
@@ -219,7 +217,8 @@ public:
     // not outlive owner or any change to it, and ends with forget().
     BIGINT_INLINE static BasicLimbVector borrowing(const BasicLimbVector& owner) noexcept {
         return BasicLimbVector(owner, std::make_index_sequence<InlineCapacity>{});
-    }    // Drops a borrowed heap block without freeing it.
+    }
+    // Drops a borrowed heap block without freeing it.
     BIGINT_INLINE void forget() noexcept {
         heap_ = nullptr;
         size_ = 0;
@@ -290,13 +289,12 @@ private:
     }
 
     BIGINT_INLINE void copyInlineFrom(const BasicLimbVector& other) noexcept {
-        // Limb by limb, as the limbs were most likely just written: a wider
-        // load over several separate narrow stores cannot take its data from
-        // the store buffer and waits until they reach the cache, which costs
-        // more than the whole copy.  The empty asm keeps the compiler from
-        // merging the copies into one wide move.
-        // The whole buffer is copied, by constant indices even where the
-        // compiler would not unroll a loop (see the top of this file).
+        // The whole buffer, limb by limb and by constant indices (see the top
+        // of this file).  Limb by limb, as the limbs were most likely just
+        // written: a wider load over several separate narrow stores cannot
+        // take its data from the store buffer and waits until they reach the
+        // cache, which costs more than the whole copy.  The empty asm keeps
+        // the compiler from merging the loads into one wide move.
         copyInlineLimbs(other, std::make_index_sequence<InlineCapacity>{});
         size_ = other.size_;
     }
