@@ -296,8 +296,8 @@ TEST(HeapStorage, ShortValuesOnTheHeapComputeLikeInlineOnes) {
             EXPECT_TRUE(matches(x % y, v % w)) << v.get_str() << " % " << w.get_str();
             EXPECT_EQ(x < y, v < w);
             EXPECT_EQ(y < x, w < v);
-            EXPECT_EQ(x == inlineX, true);
         }
+        EXPECT_TRUE(x == inlineX);
         EXPECT_EQ(x.toString(), v.get_str());
         InfInt stepped = x;
         stepped++;

@@ -3,7 +3,8 @@
 // Values are held in base 10^9, so that decimal text converts in linear time
 // and every limb prints as nine digits.  Values of up to three limbs that fit
 // in 64 bits take inline fast paths in this header that use the machine's own
-// arithmetic; everything else goes to the out-of-line code under src/.
+// arithmetic (and x++ does so up to four inline limbs); everything else goes
+// to the out-of-line code under src/.
 #pragma once
 
 #include <bigint/LimbVector.hpp>
