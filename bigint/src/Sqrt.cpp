@@ -29,19 +29,6 @@ namespace bigint {
 
 namespace {
 
-// floor(sqrt(value)) for value < 10^18: the floating-point root is within
-// one of it, and squares of roots below 10^9 + 1 fit in 64 bits.
-std::uint64_t sqrtBelowLimbBaseSquared(std::uint64_t value) {
-    std::uint64_t root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
-    while (root * root > value) {
-        --root;
-    }
-    while ((root + 1) * (root + 1) <= value) {
-        ++root;
-    }
-    return root;
-}
-
 // The limbs of `value` from `first` upward, as a value of their own.
 InfInt highLimbs(const InfInt& value, std::size_t first) {
     InfInt high;
@@ -73,7 +60,7 @@ InfInt sqrtPositive(const InfInt& value) {
         // Below 10^18, so the root is below 10^9 and fits in an int.
         const std::uint64_t low = static_cast<std::uint32_t>(value.limbs[0]);
         const std::uint64_t high = count == 2 ? static_cast<std::uint32_t>(value.limbs[1]) : 0;
-        return InfInt(static_cast<int>(sqrtBelowLimbBaseSquared(high * InfInt::limbBase + low)));
+        return InfInt(static_cast<int>(InfInt::floorSqrt64(high * InfInt::limbBase + low)));
     }
     if (count <= 4) {
         // Below 10^36 < 2^120: the root is below 10^18, two limbs.
@@ -101,10 +88,10 @@ InfInt sqrtPositive(const InfInt& value) {
 
 }  // namespace
 
-InfInt InfInt::intSqrt() const {
-    const Operand operand(*this);
+InfInt InfInt::sqrtLarge(const InfInt& value) {
+    const Operand operand(value);
     if (operand.negative || operand.isZero()) {
-        std::cerr << "intSqrt called for non-positive integer: " << *this << std::endl;
+        std::cerr << "intSqrt called for non-positive integer: " << value << std::endl;
         return InfInt(0);
     }
     return sqrtPositive(operand.value());

@@ -89,6 +89,7 @@ InfInt::InfInt(const std::string& text) : nonNegative(true) {
         }
         limbs.push_back(parseDigits(chars + start, end - start));
         nonNegative = !negative;
+        noteMagnitude();
         return;
     }
 
@@ -116,6 +117,7 @@ InfInt::InfInt(const std::string& text) : nonNegative(true) {
     if (limbs.size() == 1 && limbs[0] == 0) {
         nonNegative = true;
     }
+    noteMagnitude();
 }
 
 std::string InfInt::format(const InfInt& value) {

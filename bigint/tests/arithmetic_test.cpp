@@ -1,6 +1,8 @@
 // Addition, subtraction, increment and multiplication.
 #include "test_support.hpp"
 
+#include <functional>
+
 namespace {
 
 using namespace infint_test;
@@ -306,6 +308,49 @@ TEST(HeapStorage, ShortValuesOnTheHeapComputeLikeInlineOnes) {
         EXPECT_TRUE(matches(x, v + 1));
         x += InfInt(5);
         EXPECT_TRUE(matches(x, v + 6));
+    }
+}
+
+// Short values keep their magnitude in a note of the limb container for the
+// fast paths.  Writing through the public fields must not leave a stale one:
+// every operator sees the changed value.
+TEST(PublicFields, ChangedShortValuesComputeWithTheirNewValue) {
+    struct Change {
+        const char* name;
+        std::function<void(InfInt&)> apply;
+        mpz_class value;
+    };
+    const Change changes[] = {
+        {"limbs[0] = 8", [](InfInt& x) { x.limbs[0] = 8; }, mpz_class("5000000008")},
+        {"back() = 6", [](InfInt& x) { x.limbs.back() = 6; }, mpz_class("6000000007")},
+        {"push_back(1)", [](InfInt& x) { x.limbs.push_back(1); }, mpz_class("1000000005000000007")},
+        {"pop_back()", [](InfInt& x) { x.limbs.pop_back(); }, 7},
+        {"insert a low 0", [](InfInt& x) { x.limbs.insert(x.limbs.begin(), 0); }, mpz_class("5000000007000000000")},
+        {"resize(1)", [](InfInt& x) { x.limbs.resize(1); }, 7},
+        {"assign {3}", [](InfInt& x) { x.limbs = {3}; }, 3},
+        {"nonNegative = false", [](InfInt& x) { x.nonNegative = false; }, mpz_class("-5000000007")},
+        {"a zero top limb", [](InfInt& x) { x.limbs.data()[1] = 0; }, 7},
+        {"a limb out of range", [](InfInt& x) { x.limbs[0] = InfInt::limbBase + 2; }, mpz_class("6000000002")},
+    };
+    for (const Change& change : changes) {
+        InfInt x = InfInt(5) * InfInt(InfInt::limbBase) + InfInt(7);
+        ASSERT_TRUE(x.limbs.hasNote()) << "the test needs a value with a note";
+        change.apply(x);
+        const mpz_class& v = change.value;
+        EXPECT_TRUE(matches(x + InfInt(1), v + 1)) << change.name;
+        EXPECT_TRUE(matches(x - InfInt(1), v - 1)) << change.name;
+        EXPECT_TRUE(matches(x * InfInt(3), v * 3)) << change.name;
+        EXPECT_TRUE(matches(x * 3, v * 3)) << change.name;
+        EXPECT_TRUE(matches(x / InfInt(2), v / 2)) << change.name;
+        EXPECT_TRUE(matches(x % InfInt(1000), v % 1000)) << change.name;
+        if (inNormalForm(x)) {
+            EXPECT_TRUE(x == fromMpz(v)) << change.name;
+            EXPECT_TRUE(x < fromMpz(v + 1)) << change.name;
+            EXPECT_FALSE(x < fromMpz(v)) << change.name;
+            EXPECT_EQ(x.toString(), v.get_str()) << change.name;
+        }
+        x++;
+        EXPECT_TRUE(matches(x + InfInt(0), v + 1)) << change.name;
     }
 }
 

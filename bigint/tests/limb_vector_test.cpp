@@ -148,3 +148,64 @@ TEST(LimbVector, ResizeForOverwriteKeepsTheLimbsBelowTheOldSize) {
     limbs.resizeForOverwrite(2);
     EXPECT_EQ(limbs, (std::vector<int>{1, 2}));
 }
+
+// The note belongs to the contents it was set for: copies and moves carry it,
+// and every non-const member drops it, whether or not it changes a limb.
+TEST(LimbVector, NoteFollowsTheContents) {
+    constexpr std::uint64_t note = 42;
+    const std::pair<const char*, std::function<void(LimbVector&)>> accesses[] = {
+        {"operator[]", [](LimbVector& v) { v[0] = 7; }},
+        {"data", [](LimbVector& v) { v.data()[1] = 7; }},
+        {"front", [](LimbVector& v) { v.front() = 7; }},
+        {"back", [](LimbVector& v) { v.back() = 7; }},
+        {"begin", [](LimbVector& v) { *v.begin() = 7; }},
+        {"end", [](LimbVector& v) { v.end()[-1] = 7; }},
+        {"push_back", [](LimbVector& v) { v.push_back(7); }},
+        {"pop_back", [](LimbVector& v) { v.pop_back(); }},
+        {"resize", [](LimbVector& v) { v.resize(1); }},
+        {"resize with a value", [](LimbVector& v) { v.resize(6, 7); }},
+        {"resizeForOverwrite", [](LimbVector& v) { v.resizeForOverwrite(2); }},
+        {"insert", [](LimbVector& v) { v.insert(v.cbegin(), 7); }},
+        {"erase", [](LimbVector& v) { v.erase(v.cbegin()); }},
+        {"clear", [](LimbVector& v) { v.clear(); }},
+        {"assign", [](LimbVector& v) { const int limbs[] = {7, 8}; v.assign(limbs, 2); }},
+        {"initializer list", [](LimbVector& v) { v = {7}; }},
+        {"std::vector", [](LimbVector& v) { v = std::vector<int>{7}; }},
+        {"setLimb", [](LimbVector& v) { v.setLimb(0, 7); }},
+        {"setShortSize", [](LimbVector& v) { v.setShortSize(1); }},
+        {"resizeShort", [](LimbVector& v) { v.resizeShort(1)[0] = 7; }},
+    };
+    for (const auto& [name, access] : accesses) {
+        for (LimbVector vector : {LimbVector{1, 2}, LimbVector{1, 2, 3, 4, 5}}) {
+            vector.setNote(note);
+            ASSERT_TRUE(vector.hasNote());
+            access(vector);
+            EXPECT_FALSE(vector.hasNote()) << name << " at " << vector.size() << " limbs";
+        }
+    }
+
+    for (const LimbVector& contents : {LimbVector{1, 2}, LimbVector{1, 2, 3, 4, 5}}) {
+        LimbVector original(contents);
+        original.setNote(note);
+        const LimbVector constant(original);
+        EXPECT_EQ(constant.note(), note);  // const reads keep it
+        EXPECT_EQ(constant[0], 1);
+        EXPECT_EQ(constant.note(), note);
+        LimbVector assigned{9};
+        assigned = constant;
+        EXPECT_EQ(assigned.note(), note);
+        LimbVector moved(std::move(assigned));
+        EXPECT_EQ(moved.note(), note);
+        EXPECT_FALSE(assigned.hasNote()) << "an emptied source keeps no note";
+        LimbVector moveAssigned{9};
+        moveAssigned = std::move(moved);
+        EXPECT_EQ(moveAssigned.note(), note);
+        EXPECT_FALSE(moved.hasNote());
+        LimbVector other{5};
+        other.swap(moveAssigned);
+        EXPECT_EQ(other.note(), note);
+        EXPECT_FALSE(moveAssigned.hasNote());
+        other.setNote(LimbVector::noNote);
+        EXPECT_FALSE(other.hasNote());
+    }
+}

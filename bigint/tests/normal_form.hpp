@@ -6,6 +6,7 @@
 #include <bigint/InfInt.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // What breaks normal form in `value`, or an empty text when nothing does.
@@ -24,6 +25,19 @@ inline std::string normalFormFault(const InfInt& value) {
     }
     if (count == 1 && value.limbs[0] == 0 && !value.nonNegative) {
         return "zero with nonNegative false";
+    }
+    // A note, if any, is the magnitude of the limbs.
+    if (value.limbs.hasNote()) {
+        std::uint64_t magnitude = 0;
+        bool fits = true;
+        for (std::size_t i = count; i-- > 0;) {
+            const std::uint64_t limb = static_cast<std::uint64_t>(value.limbs[i]);
+            fits = fits && magnitude <= (UINT64_MAX - limb) / InfInt::limbBase;
+            magnitude = magnitude * InfInt::limbBase + limb;
+        }
+        if (!fits || magnitude != value.limbs.note()) {
+            return "note " + std::to_string(value.limbs.note()) + " is not the magnitude";
+        }
     }
     return {};
 }

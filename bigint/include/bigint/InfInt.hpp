@@ -9,6 +9,7 @@
 
 #include <bigint/LimbVector.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -85,6 +86,9 @@ public:
     // then limbs from the most significant down.  For values in normal form
     // this is the numeric order.
     BIGINT_INLINE bool operator==(const InfInt& other) const noexcept {
+        if (limbs.hasNote() && other.limbs.hasNote()) [[likely]] {
+            return limbs.note() == other.limbs.note() && nonNegative == other.nonNegative;
+        }
         const std::size_t count = limbs.size();
         if (count == 0 || other.limbs.size() == 0) {
             return count == other.limbs.size() && nonNegative == other.nonNegative;
@@ -120,14 +124,14 @@ public:
         if (nonNegative != other.nonNegative) {
             return !nonNegative;
         }
-        const int order = compareStoredLimbs(other);
+        const int order = compareMagnitudes(other);
         return nonNegative ? order < 0 : order > 0;
     }
     BIGINT_INLINE bool operator<=(const InfInt& other) const noexcept {
         if (nonNegative != other.nonNegative) {
             return !nonNegative;
         }
-        const int order = compareStoredLimbs(other);
+        const int order = compareMagnitudes(other);
         return nonNegative ? order <= 0 : order >= 0;
     }
     BIGINT_INLINE bool operator>(const InfInt& other) const noexcept { return other < *this; }
@@ -225,7 +229,30 @@ public:
     }
 
     // The integer square root (rounded down) of a positive value.
-    InfInt intSqrt() const;
+    BIGINT_INLINE InfInt intSqrt() const {
+        InfInt root{Empty{}};
+        std::uint64_t magnitude;
+        if (nonNegative && magnitude64(magnitude) && magnitude != 0) {
+            root.setMagnitudeAtMost(floorSqrt64(magnitude), UINT32_MAX, false);
+        } else {
+            const Borrowed self(*this);
+            root = sqrtLarge(self.value);
+        }
+        return root;
+    }
+
+    // floor(sqrt(value)) for any 64-bit value: the floating-point root is
+    // within one of it, and the root is below 2^32, so its square fits.
+    BIGINT_INLINE static std::uint64_t floorSqrt64(std::uint64_t value) noexcept {
+        std::uint64_t root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
+        root = root > UINT32_MAX ? UINT32_MAX : root;  // value near 2^64 rounds up to it
+        if (root * root > value) {
+            --root;
+        } else if (root < UINT32_MAX && (root + 1) * (root + 1) <= value) {
+            ++root;
+        }
+        return root;
+    }
 
 private:
     struct Empty {};
@@ -258,20 +285,18 @@ private:
         if (magnitude < static_cast<std::uint64_t>(limbBase)) {
             limbs.setShortSize(1);
             limbs.setLimb(0, static_cast<int>(magnitude));
-            return;
-        }
-        const std::uint64_t high = magnitude / limbBase;
-        if (magnitude < limbBaseSquared) {
+        } else if (const std::uint64_t high = magnitude / limbBase; magnitude < limbBaseSquared) {
             limbs.setShortSize(2);
             limbs.setLimb(0, static_cast<int>(magnitude - high * limbBase));
             limbs.setLimb(1, static_cast<int>(high));
-            return;
+        } else {
+            const std::uint64_t top = high / limbBase;
+            limbs.setShortSize(3);
+            limbs.setLimb(0, static_cast<int>(magnitude - high * limbBase));
+            limbs.setLimb(1, static_cast<int>(high - top * limbBase));
+            limbs.setLimb(2, static_cast<int>(top));
         }
-        const std::uint64_t top = high / limbBase;
-        limbs.setShortSize(3);
-        limbs.setLimb(0, static_cast<int>(magnitude - high * limbBase));
-        limbs.setLimb(1, static_cast<int>(high - top * limbBase));
-        limbs.setLimb(2, static_cast<int>(top));
+        limbs.setNote(magnitude);
     }
 
     // The same for a magnitude below 2^32, which takes one or two limbs.
@@ -285,6 +310,7 @@ private:
         limbs.setShortSize(1 + static_cast<std::uint32_t>(high != 0));
         limbs.setLimb(0, static_cast<int>(magnitude - high * limbBase));
         limbs.setLimb(1, static_cast<int>(high));
+        limbs.setNote(magnitude);
         nonNegative = !negative || magnitude == 0;
     }
 
@@ -294,6 +320,7 @@ private:
         if (magnitude <= static_cast<std::uint64_t>(limbMax)) {
             limbs.setShortSize(1);
             limbs.setLimb(0, static_cast<int>(magnitude));
+            limbs.setNote(magnitude);
             nonNegative = !negative || magnitude == 0;
         } else if (bound <= UINT32_MAX) {
             setMagnitude32(static_cast<std::uint32_t>(magnitude), negative);
@@ -306,6 +333,10 @@ private:
     // limbs in 0..limbMax whose value fits (a top limb of at most 17 when
     // there are three).  Other shapes take the general paths.
     BIGINT_INLINE bool magnitude64(std::uint64_t& magnitude) const noexcept {
+        if (limbs.hasNote()) [[likely]] {
+            magnitude = limbs.note();
+            return true;
+        }
         const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
         if (limbs.isInline()) [[likely]] {
             // The inline limbs past the size are initialised, so all three
@@ -315,6 +346,17 @@ private:
         const int* limb = limbs.heapData();
         return count - 1 < 3 &&
                magnitudeOf(limb[0], count > 1 ? limb[1] : 0, count > 2 ? limb[2] : 0, count, magnitude);
+    }
+
+    // Attaches the note (the magnitude, see LimbVector) to a value in normal
+    // form that fits in 64 bits: for the out-of-line code, so that the fast
+    // paths need not rebuild the magnitudes of the short values it makes.
+    BIGINT_INLINE void noteMagnitude() noexcept {
+        std::uint64_t magnitude;
+        const std::size_t count = limbs.size();
+        if (magnitude64(magnitude) && (count == 1 || limbs.limb(static_cast<std::uint32_t>(count - 1)) != 0)) {
+            limbs.setNote(magnitude);
+        }
     }
 
     // The magnitude of the first count of the limbs low, middle, high.
@@ -354,6 +396,15 @@ private:
             }
         }
         return 0;
+    }
+
+    // The order of the stored magnitudes: by the notes when both have one, as
+    // the limbs of a value with a note are those of its magnitude in normal form.
+    BIGINT_INLINE int compareMagnitudes(const InfInt& other) const noexcept {
+        if (limbs.hasNote() && other.limbs.hasNote()) [[likely]] {
+            return limbs.note() < other.limbs.note() ? -1 : limbs.note() > other.limbs.note();
+        }
+        return compareStoredLimbs(other);
     }
 
     BIGINT_INLINE int compareStoredLimbs(const InfInt& other) const noexcept {
@@ -441,28 +492,38 @@ private:
     // Steps a non-negative value held inline in normal form whose lowest limb
     // has room for one more.
     BIGINT_INLINE bool incrementSmall() noexcept {
-        static_assert(LimbVector::inlineCapacity == 4, "the checks below read four inline limbs");
-        const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
         constexpr std::uint32_t max = limbMax;
         const std::uint32_t low = static_cast<std::uint32_t>(limbs.inlineLimb(0));
-        if (!nonNegative || !limbs.isInline() || count - 1 >= 4 || low >= max) {
+        if (!nonNegative || !limbs.isInline() || low >= max) {
             return false;
         }
-        // The limbs above the lowest are in range and the top one is not 0.
-        const std::uint32_t l1 = static_cast<std::uint32_t>(limbs.inlineLimb(1));
-        if (count == 2 && l1 - 1u >= max) {
+        const std::uint64_t note = limbs.note();
+        // A note says the limbs are in normal form; without one, look.
+        if (note == LimbVector::noNote && !isShortNormal()) {
             return false;
-        }
-        if (count > 2) {
-            const std::uint32_t l2 = static_cast<std::uint32_t>(limbs.inlineLimb(2));
-            const std::uint32_t l3 = static_cast<std::uint32_t>(limbs.inlineLimb(3));
-            const bool inRange = (l1 <= max) & (l2 <= max) & ((count < 4) | (l3 <= max));
-            if (!inRange || (count == 3 ? l2 : l3) == 0) {
-                return false;
-            }
         }
         limbs.setLimb(0, static_cast<int>(low + 1));
+        // The magnitude steps with the limb (and may step to noNote).
+        limbs.setNote(note == LimbVector::noNote ? note : note + 1);
         return true;
+    }
+
+    // True for one to four inline limbs in range, the top one not 0 unless it
+    // is the only one.
+    BIGINT_INLINE bool isShortNormal() const noexcept {
+        static_assert(LimbVector::inlineCapacity == 4, "the checks below read four inline limbs");
+        constexpr std::uint32_t max = limbMax;
+        const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
+        if (count - 1 >= 4) {
+            return false;
+        }
+        const std::uint32_t l0 = static_cast<std::uint32_t>(limbs.inlineLimb(0));
+        const std::uint32_t l1 = static_cast<std::uint32_t>(limbs.inlineLimb(1));
+        const std::uint32_t l2 = static_cast<std::uint32_t>(limbs.inlineLimb(2));
+        const std::uint32_t l3 = static_cast<std::uint32_t>(limbs.inlineLimb(3));
+        const bool inRange = (l0 <= max) & ((count < 2) | (l1 <= max)) & ((count < 3) | (l2 <= max)) & ((count < 4) | (l3 <= max));
+        const std::uint32_t top = count == 1 ? 1 : count == 2 ? l1 : count == 3 ? l2 : l3;
+        return inRange && top != 0;
     }
 
     // The out-of-line code never gets the address of a value from the inline
@@ -503,6 +564,7 @@ private:
     static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
     void addInPlaceLarge(const InfInt& other, bool subtract);
     void incrementLarge();
+    static InfInt sqrtLarge(const InfInt& value);
     static InfInt multiplyLarge(const InfInt& a, int factor);
     static InfInt multiplyLarge(const InfInt& a, const InfInt& b);
     // Returned by value, so that the inline callers never hand out the

@@ -10,6 +10,14 @@
 // Every operation that allocates does so before it changes anything, so a
 // failed allocation (std::bad_alloc) leaves the sequence as it was.
 //
+// The owner may attach a note to the contents: one 64-bit word that it
+// derives from the limbs (the integer type keeps the value of a short
+// magnitude there, so that its fast paths need not rebuild it).  Copies and
+// moves carry the note; every non-const member function drops it, so a note
+// never outlives the limbs it was made for.  Like any change of the owning
+// value, setting a note invalidates pointers and references to the limbs
+// taken before, as assignment does for std::vector.
+//
 // The inline limbs and the heap pointer are separate members, not a union,
 // and the accessors limb(), inlineLimb() and setLimb() reach the inline limbs
 // by index without ever forming a pointer to them.  With constant indices,
@@ -71,6 +79,7 @@ public:
             size_ = other.size_;
             capacity_ = std::max(other.size_, InlineCapacity);
         }
+        note_ = other.note_;
     }
 
     BIGINT_INLINE BasicLimbVector(BasicLimbVector&& other) noexcept { stealFrom(other); }
@@ -90,6 +99,7 @@ public:
                 }
                 size_ = other.size_;
             }
+            note_ = other.note_;
         }
         return *this;
     }
@@ -116,6 +126,7 @@ public:
 
     // Element access.  operator[] is unchecked, as for std::vector.
     BIGINT_INLINE int* data() noexcept {
+        dropNote();
         if (isInline()) [[likely]] {
             return inline_;
         }
@@ -155,7 +166,10 @@ public:
     }
 
     // Modifiers.
-    void clear() noexcept { size_ = 0; }
+    void clear() noexcept {
+        dropNote();
+        size_ = 0;
+    }
 
     void push_back(int value) {
         if (size_ == capacity_) {
@@ -165,11 +179,15 @@ public:
     }
 
     // On an empty sequence this does nothing, rather than wrap the size.
-    void pop_back() noexcept { size_ -= size_ != 0; }
+    void pop_back() noexcept {
+        dropNote();
+        size_ -= size_ != 0;
+    }
 
     void resize(size_type count) { resize(count, 0); }
 
     void resize(size_type count, int value) {
+        dropNote();
         if (count > size_) {
             reserve(grownCapacity(count));
             std::fill(data() + size_, data() + count, value);
@@ -180,6 +198,7 @@ public:
     // Like resize, but limbs added at the end are left unset: for callers
     // that write every one of them before anything reads it.
     void resizeForOverwrite(size_type count) {
+        dropNote();
         if (count > size_) {
             reserve(grownCapacity(count));
         }
@@ -220,6 +239,7 @@ public:
     }
     // Drops a borrowed heap block without freeing it.
     BIGINT_INLINE void forget() noexcept {
+        note_ = noNote;
         heap_ = nullptr;
         size_ = 0;
         capacity_ = InlineCapacity;
@@ -229,6 +249,7 @@ public:
     // the top of this file); k below inlineCapacity, or below size().
     BIGINT_INLINE int limb(std::uint32_t k) const noexcept { return isInline() ? inline_[k] : heap_[k]; }
     BIGINT_INLINE void setLimb(std::uint32_t k, int value) noexcept {
+        dropNote();
         if (isInline()) {
             inline_[k] = value;
         } else {
@@ -248,15 +269,26 @@ public:
     // all inlineCapacity of them.
     BIGINT_INLINE int* resizeShort(std::uint32_t count) noexcept {
         size_ = count;
-        return data();
+        return data();  // drops the note
     }
     // The same for callers that then write the limbs with setLimb().
-    BIGINT_INLINE void setShortSize(std::uint32_t count) noexcept { size_ = count; }
+    BIGINT_INLINE void setShortSize(std::uint32_t count) noexcept {
+        dropNote();
+        size_ = count;
+    }
+
+    // The note (see the top of this file): noNote when there is none.
+    static constexpr std::uint64_t noNote = UINT64_MAX;
+    BIGINT_INLINE std::uint64_t note() const noexcept { return note_; }
+    BIGINT_INLINE bool hasNote() const noexcept { return note_ != noNote; }
+    // Attaches a note to the current contents; noNote drops it.
+    BIGINT_INLINE void setNote(std::uint64_t note) noexcept { note_ = note; }
 
     // Replaces the contents by count limbs read from source.  source may point
     // into this sequence only when no reallocation is needed.
     void assign(const int* source, size_type count) {
         reserve(count);
+        dropNote();
         if (count != 0) {
             std::memmove(data(), source, count * sizeof(int));
         }
@@ -303,7 +335,11 @@ private:
     // indices.
     template <std::size_t... k>
     BIGINT_INLINE BasicLimbVector(const BasicLimbVector& owner, std::index_sequence<k...>) noexcept
-        : heap_(owner.heap_), size_(owner.size_), capacity_(owner.capacity_), inline_{opaqueLimb(owner.inline_[k])...} {}
+        : heap_(owner.heap_),
+          size_(owner.size_),
+          capacity_(owner.capacity_),
+          note_(owner.note_),
+          inline_{opaqueLimb(owner.inline_[k])...} {}
 
     template <std::size_t... k>
     BIGINT_INLINE void copyInlineLimbs(const BasicLimbVector& other, std::index_sequence<k...>) noexcept {
@@ -326,6 +362,8 @@ private:
     }
 
     BIGINT_INLINE void stealFrom(BasicLimbVector& other) noexcept {
+        note_ = other.note_;
+        other.note_ = noNote;
         if (other.isInline()) {
             copyInlineFrom(other);
         } else {
@@ -337,6 +375,8 @@ private:
         }
         other.size_ = 0;
     }
+
+    BIGINT_INLINE void dropNote() noexcept { note_ = noNote; }
 
     // Frees the heap block, if any, and leaves the storage inline.
     BIGINT_INLINE void releaseHeap() noexcept {
@@ -364,6 +404,7 @@ private:
     int* heap_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = InlineCapacity;
+    std::uint64_t note_ = noNote;
     // Every inline limb is initialised, also past the size, so that copies can
     // take the whole buffer without a test on the size.
     int inline_[InlineCapacity] = {};
