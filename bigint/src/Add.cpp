@@ -98,18 +98,19 @@ bool combineShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) 
 
 InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {
     InfInt result{Empty{}};
-    if (combineShort(a, b, subtract, result)) {
-        return result;
+    if (!combineShort(a, b, subtract, result)) {
+        const Operand x(a);
+        const Operand y(b);
+        result.limbs.reserve(std::max(x.length, y.length) + 1);
+        combine(x, y, y.negative != subtract, result);
     }
-    const Operand x(a);
-    const Operand y(b);
-    result.limbs.reserve(std::max(x.length, y.length) + 1);
-    combine(x, y, y.negative != subtract, result);
+    result.noteMagnitude();
     return result;
 }
 
 void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
     if (combineShort(*this, other, subtract, *this)) {
+        noteMagnitude();
         return;
     }
     if (other.limbs.data() == limbs.data()) {
@@ -125,6 +126,7 @@ void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
     const Operand x(*this);
     const Operand y(other);
     combine(x, y, y.negative != subtract, *this);
+    noteMagnitude();
 }
 
 // A value in normal form steps in place: a positive one turns its run of
@@ -149,6 +151,7 @@ void InfInt::incrementLarge() {
             ++limbs[k];
         }
         std::fill(limbs.begin(), limbs.begin() + static_cast<std::ptrdiff_t>(k), 0);
+        noteMagnitude();
         return;
     }
     // A negative value in normal form has a limb that is not zero.
@@ -161,6 +164,7 @@ void InfInt::incrementLarge() {
         limbs.pop_back();
     }
     nonNegative = limbs.size() == 1 && limbs[0] == 0;
+    noteMagnitude();
 }
 
 }  // namespace bigint

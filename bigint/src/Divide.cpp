@@ -394,12 +394,14 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
 InfInt InfInt::quotientLarge(const InfInt& a, const InfInt& b) {
     InfInt quotient{Empty{}};
     divideLarge(a, b, &quotient, nullptr);
+    quotient.noteMagnitude();
     return quotient;
 }
 
 InfInt InfInt::remainderLarge(const InfInt& a, const InfInt& b) {
     InfInt remainder{Empty{}};
     divideLarge(a, b, nullptr, &remainder);
+    remainder.noteMagnitude();
     return remainder;
 }
 

@@ -181,6 +181,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
         limb[3] = static_cast<int>(high / kernels::base);
         product.limbs.resizeShort(static_cast<std::uint32_t>(kernels::trimmedLength(limb, 4)));
         product.nonNegative = a.nonNegative == b.nonNegative || (product.limbs.size() == 1 && limb[0] == 0);
+        product.noteMagnitude();
         return product;
     }
     const Operand x(a);
@@ -195,6 +196,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
     kernels::multiply(product.limbs.data(), x.limbs, x.length, y.limbs, y.length);
     product.limbs.resize(kernels::trimmedLength(product.limbs.data(), length));
     product.nonNegative = x.negative == y.negative;
+    product.noteMagnitude();
     return product;
 }
 
@@ -224,6 +226,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
                 stored[i] = static_cast<int>(limb[i]);
             }
             product.nonNegative = a.nonNegative == (factor >= 0) || (count == 1 && limb[0] == 0);
+            product.noteMagnitude();
             return product;
         }
     }
@@ -242,6 +245,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
         carry /= kernels::base;
     }
     product.nonNegative = x.negative == (factor < 0);
+    product.noteMagnitude();
     return product;
 }
 

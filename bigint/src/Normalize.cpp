@@ -107,6 +107,7 @@ void InfInt::correct(bool trimOnly, bool signValid) {
         --count;
     }
     limbs.resize(count);
+    noteMagnitude();
 }
 
 }  // namespace bigint

@@ -94,7 +94,9 @@ InfInt InfInt::sqrtLarge(const InfInt& value) {
         std::cerr << "intSqrt called for non-positive integer: " << value << std::endl;
         return InfInt(0);
     }
-    return sqrtPositive(operand.value());
+    InfInt root = sqrtPositive(operand.value());
+    root.noteMagnitude();
+    return root;
 }
 
 }  // namespace bigint
