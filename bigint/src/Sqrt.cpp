@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace bigint {
 
@@ -38,12 +39,18 @@ InfInt highLimbs(const InfInt& value, std::size_t first) {
 
 using kernels::uint128;
 
-// floor(sqrt(value)) for value < 2^122: one Newton step in 128 bits from the
-// floating-point root (relative error near 2^-52) leaves it within one of the
-// floor root, and the last step is exact.
+// floor(sqrt(value)) for value < 2^122.  With a 64-bit mantissa (x87 long
+// double) the floating-point root is already within one of the floor root;
+// with less, one Newton step in 128 bits from it gets there.  The last steps
+// are exact either way.
 std::uint64_t sqrt128(uint128 value) {
-    std::uint64_t root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
-    root = static_cast<std::uint64_t>((root + value / root) / 2);
+    std::uint64_t root;
+    if constexpr (std::numeric_limits<long double>::digits >= 64) {
+        root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(value)));
+    } else {
+        root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
+        root = static_cast<std::uint64_t>((root + value / root) / 2);
+    }
     while (uint128{root} * root > value) {
         --root;
     }

@@ -1,10 +1,11 @@
 // InfInt: an exact signed integer of unbounded size.
 //
 // Values are held in base 10^9, so that decimal text converts in linear time
-// and every limb prints as nine digits.  Values of up to three limbs that fit
-// in 64 bits take inline fast paths in this header that use the machine's own
-// arithmetic (and x++ does so up to four inline limbs); everything else goes
-// to the out-of-line code under src/.
+// and every limb prints as nine digits.  A value below 2^64 that an operation
+// makes also carries its magnitude as a 64-bit word, the note of its limb
+// container (see LimbVector); the inline fast paths in this header work on
+// notes with the machine's own arithmetic, and everything else goes to the
+// out-of-line code under src/.
 #pragma once
 
 #include <bigint/LimbVector.hpp>
@@ -23,6 +24,11 @@ namespace bigint {
 //     one limb 0;
 //   - `nonNegative` is true for zero and positive values.
 // Every operation delivers its results in normal form.
+//
+// A note on `limbs`, when there is one, is the magnitude of the limbs, and
+// the limbs are in normal form (the sign is `nonNegative` alone).  Results
+// below 2^64 carry one; the container drops it on every change made through
+// its interface.
 //
 // The fields are public so that code can build a value limb by limb (the
 // "working form": limbs of any sign, out of range, leading zeros) and bring it
