@@ -109,12 +109,7 @@ public:
             return false;
         }
         if (count <= LimbVector::inlineCapacity) {
-            for (std::uint32_t k = 1; k < LimbVector::inlineCapacity; ++k) {
-                if (k < count && limbs.limb(k) != other.limbs.limb(k)) {
-                    return false;
-                }
-            }
-            return true;
+            return sameShortLimbsFrom<1>(limbs, other.limbs, static_cast<std::uint32_t>(count));
         }
         const int* mine = limbs.heapData();
         const int* theirs = other.limbs.heapData();
@@ -384,24 +379,39 @@ private:
         return (count == 3) & (l < base) & (m < base) & (h <= 17);
     }
 
+    // The inline limbs are only ever read by constant indices, here as steps
+    // of a template rather than a loop: a loop that the compiler does not
+    // unroll completely reads them by a variable index, which keeps the whole
+    // value in memory (see LimbVector).
+
+    // Whether limbs k and up of two sequences of `count` limbs, at most the
+    // inline capacity, are the same.
+    template <std::uint32_t k>
+    BIGINT_INLINE static bool sameShortLimbsFrom(const LimbVector& a, const LimbVector& b, std::uint32_t count) noexcept {
+        if constexpr (k == LimbVector::inlineCapacity) {
+            return true;
+        } else {
+            return (k >= count || a.limb(k) == b.limb(k)) && sameShortLimbsFrom<k + 1>(a, b, count);
+        }
+    }
+
     // The order of two limb sequences of the same count, at most the inline
-    // capacity, from the top limb down: by constant indices, with one test
-    // for where the limbs live (`bothInline`) instead of one per limb.
-    template <bool bothInline>
+    // capacity, from limb k down, with one test for where the limbs live
+    // (`bothInline`) instead of one per limb.
+    template <bool bothInline, std::uint32_t k = LimbVector::inlineCapacity - 1>
     BIGINT_INLINE static int compareShortLimbs(const LimbVector& a, const LimbVector& b, std::uint32_t count) noexcept {
-        for (std::uint32_t k = LimbVector::inlineCapacity; k-- > 0;) {
-            if (k < count) {
-                // Read once: a return that read limb k itself would be merged
-                // across the unrolled steps into one that indexes by a
-                // variable (see LimbVector).
-                const int mine = bothInline ? a.inlineLimb(k) : a.limb(k);
-                const int theirs = bothInline ? b.inlineLimb(k) : b.limb(k);
-                if (mine != theirs) {
-                    return mine < theirs ? -1 : 1;
-                }
+        if (k < count) {
+            const int mine = bothInline ? a.inlineLimb(k) : a.limb(k);
+            const int theirs = bothInline ? b.inlineLimb(k) : b.limb(k);
+            if (mine != theirs) {
+                return mine < theirs ? -1 : 1;
             }
         }
-        return 0;
+        if constexpr (k == 0) {
+            return 0;
+        } else {
+            return compareShortLimbs<bothInline, k - 1>(a, b, count);
+        }
     }
 
     // The order of the stored magnitudes: by the notes when both have one, as

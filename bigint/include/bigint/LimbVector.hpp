@@ -94,9 +94,7 @@ public:
                 copyInlineFrom(other);
             } else {
                 // Room for the inline limbs is always there (see resizeShort).
-                for (std::uint32_t k = 0; k < InlineCapacity; ++k) {
-                    heap_[k] = other.inline_[k];
-                }
+                copyInlineLimbsTo(heap_, other, std::make_index_sequence<InlineCapacity>{});
                 size_ = other.size_;
             }
             note_ = other.note_;
@@ -344,6 +342,10 @@ private:
     template <std::size_t... k>
     BIGINT_INLINE void copyInlineLimbs(const BasicLimbVector& other, std::index_sequence<k...>) noexcept {
         ((inline_[k] = opaqueLimb(other.inline_[k])), ...);
+    }
+    template <std::size_t... k>
+    BIGINT_INLINE static void copyInlineLimbsTo(int* target, const BasicLimbVector& other, std::index_sequence<k...>) noexcept {
+        ((target[k] = other.inline_[k]), ...);
     }
     BIGINT_INLINE static int opaqueLimb(int limb) noexcept {
 #if defined(__GNUC__)
