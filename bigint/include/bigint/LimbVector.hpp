@@ -418,10 +418,10 @@ bool operator==(const std::vector<int>& a, const BasicLimbVector<N>& b) noexcept
 }
 
 // Four inline limbs keep every value below 10^36 off the heap and the vector
-// at 32 bytes (an InfInt at 40).  Measured with bench/limb_vector_bench
+// at 40 bytes (an InfInt at 48).  Measured with bench/limb_vector_bench
 // (copy, move and push_back of 1 to 8 limbs, capacities 4, 6 and 8): at 1 to
-// 4 limbs a copy with capacity 4 took 0.7-0.86 of the time of 6 or 8, with
-// the inline limbs and the heap pointer side by side as they are now; values of
+// 4 limbs a copy with capacity 4 took 0.69-0.88 of the time of 6 or 8, with
+// the inline limbs, the heap pointer and the note as they are now; values of
 // 5 to 8 limbs, where 4 has to allocate, are rare in the workloads this type
 // is built for (the perfect-number loop never exceeds 3).
 inline constexpr std::uint32_t inlineLimbCapacity = 4;
