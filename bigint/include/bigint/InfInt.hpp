@@ -315,10 +315,13 @@ private:
         nonNegative = !negative || magnitude == 0;
     }
 
-    // The same for a magnitude known to be at most `bound`: one limb needs no
-    // split, and a bound below 2^32 allows the 32-bit one.
+    // The same for a magnitude known to be at most `bound`: a bound of one
+    // limb needs no split, and one below 2^32 allows the 32-bit split, which
+    // has no branch.  The choice follows the bound, not the magnitude: a
+    // remainder by a divisor a little above limbMax has one or two limbs at
+    // random, and a branch on that would be mispredicted.
     BIGINT_INLINE void setMagnitudeAtMost(std::uint64_t magnitude, std::uint64_t bound, bool negative) noexcept {
-        if (magnitude <= static_cast<std::uint64_t>(limbMax)) {
+        if (bound <= static_cast<std::uint64_t>(limbMax)) {
             limbs.setShortSize(1);
             limbs.setLimb(0, static_cast<int>(magnitude));
             limbs.setNote(magnitude);
