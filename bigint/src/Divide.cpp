@@ -310,14 +310,21 @@ bool divideShort(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* rem
     }
     const uint128 dividend = static_cast<uint128>(std::uint64_t{u[3]} * base + u[2]) * baseSquared + (std::uint64_t{u[1]} * base + u[0]);
     const std::uint64_t dividendHigh = static_cast<std::uint64_t>(dividend >> 64);
-    const std::uint64_t quotientHigh = dividendHigh / divisor;
+    // The high word is usually below the divisor already, and a quotient
+    // below 2^64 splits by multiplication: then one hardware division does.
+    const bool highBelowDivisor = dividendHigh < divisor;
+    const std::uint64_t quotientHigh = highBelowDivisor ? 0 : dividendHigh / divisor;
     std::uint64_t rest;
-    const std::uint64_t quotientLow = divideWide(dividendHigh % divisor, static_cast<std::uint64_t>(dividend), divisor, rest);
+    const std::uint64_t quotientLow =
+        divideWide(highBelowDivisor ? dividendHigh : dividendHigh % divisor, static_cast<std::uint64_t>(dividend), divisor, rest);
     if (quotient != nullptr) {
         // The quotient is at most the dividend, below 10^36: its quotient by
         // 10^18 fits in 64 bits, as the hardware division needs.
-        std::uint64_t quotientBottom;
-        const std::uint64_t quotientTop = divideWide(quotientHigh, quotientLow, baseSquared, quotientBottom);
+        std::uint64_t quotientTop = quotientLow / baseSquared;
+        std::uint64_t quotientBottom = quotientLow % baseSquared;
+        if (quotientHigh != 0) {
+            quotientTop = divideWide(quotientHigh, quotientLow, baseSquared, quotientBottom);
+        }
         storeShort(*quotient, quotientTop, quotientBottom, a.nonNegative != b.nonNegative);
     }
     if (remainder != nullptr) {
