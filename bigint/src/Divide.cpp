@@ -122,11 +122,21 @@ constexpr std::size_t recursionThreshold = 8;
 void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* quotient) {
     const std::uint64_t vTop = static_cast<std::uint32_t>(nv[n - 1]);
     const std::uint64_t vNext = static_cast<std::uint32_t>(nv[n - 2]);
+    // numerator / vTop by multiplication with a reciprocal found once: with
+    // reciprocal = floor((2^64 - 1) / vTop) > 2^64 / vTop - 2 and a numerator
+    // below 10^18 < 2^60, the high word of numerator * reciprocal is at most
+    // the quotient and above the quotient less 1 + 2^-3, so the quotient or
+    // one below it; the remainder says which.
+    const std::uint64_t reciprocal = UINT64_MAX / vTop;
     for (std::size_t j = length - n; j-- > 0;) {
         int* window = nu + j;
         const std::uint64_t numerator = std::uint64_t{static_cast<std::uint32_t>(window[n])} * base + static_cast<std::uint32_t>(window[n - 1]);
-        std::uint64_t qhat = numerator / vTop;
+        std::uint64_t qhat = static_cast<std::uint64_t>((kernels::uint128{numerator} * reciprocal) >> 64);
         std::uint64_t rhat = numerator - qhat * vTop;
+        while (rhat >= vTop) {
+            ++qhat;
+            rhat -= vTop;
+        }
         while (qhat >= base || qhat * vNext > rhat * base + static_cast<std::uint32_t>(window[n - 2])) {
             --qhat;
             rhat += vTop;
