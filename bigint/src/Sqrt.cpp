@@ -1,10 +1,11 @@
 // Integer square root.
 //
-// Values that fit in 64 bits use the floating-point root, corrected to the
-// exact floor.  Longer values take one step of Newton's iteration
-// x' = floor((x + floor(v / x)) / 2) from a start found from the root of the
-// top half of the limbs, found the same way, and then one squaring decides
-// between the two values the step can give.  With v of n limbs, r = sqrt(v)
+// Values of up to four limbs (below 10^36) use the floating-point root,
+// corrected to the exact floor; the header does so below 2^64.  Longer
+// values take one step of Newton's iteration x' = floor((x + floor(v / x)) / 2)
+// from a start found from the root of the top half of the limbs, found the
+// same way, and then one squaring decides between the two values the step
+// can give.  With v of n limbs, r = sqrt(v)
 // (real) and s = floor((n - 1) / 4) >= 1:
 //
 //  - H = floor(v / B^2s) has n - 2s >= 2s + 1 limbs, so its floor root t is
@@ -63,23 +64,8 @@ std::uint64_t sqrt128(uint128 value) {
 // floor(sqrt(value)) for a positive value in normal form.
 InfInt sqrtPositive(const InfInt& value) {
     const std::size_t count = value.limbs.size();
-    if (count <= 2) {
-        // Below 10^18, so the root is below 10^9 and fits in an int.
-        const std::uint64_t low = static_cast<std::uint32_t>(value.limbs[0]);
-        const std::uint64_t high = count == 2 ? static_cast<std::uint32_t>(value.limbs[1]) : 0;
-        return InfInt(static_cast<int>(InfInt::floorSqrt64(high * InfInt::limbBase + low)));
-    }
-    if (count <= 4) {
-        // Below 10^36 < 2^120: the root is below 10^18, two limbs.
-        uint128 magnitude = 0;
-        for (std::size_t i = count; i-- > 0;) {
-            magnitude = magnitude * InfInt::limbBase + static_cast<std::uint32_t>(value.limbs[i]);
-        }
-        const std::uint64_t root = sqrt128(magnitude);
-        InfInt result;
-        result.limbs = {static_cast<int>(root % InfInt::limbBase), static_cast<int>(root / InfInt::limbBase)};
-        result.limbs.resize(root < static_cast<std::uint64_t>(InfInt::limbBase) ? 1 : 2);
-        return result;
+    if (count <= shortLimbs) {
+        return value.intSqrt();  // the short path below, or the header's
     }
     // The start and the one step, as described at the top.
     const std::size_t shift = (count - 1) / 4;
@@ -96,6 +82,19 @@ InfInt sqrtPositive(const InfInt& value) {
 }  // namespace
 
 InfInt InfInt::sqrtLarge(const InfInt& value) {
+    std::uint32_t limb[shortLimbs];
+    std::size_t count;
+    if (value.nonNegative && loadShort(value, limb, count) && (count > 1 || limb[0] != 0)) {
+        // Positive, in normal form and below 10^36 < 2^120: the root is below
+        // 10^18 and fits in 64 bits.
+        uint128 magnitude = 0;
+        for (std::size_t i = count; i-- > 0;) {
+            magnitude = magnitude * limbBase + limb[i];
+        }
+        InfInt root{Empty{}};
+        root.setMagnitude(sqrt128(magnitude), false);
+        return root;
+    }
     const Operand operand(value);
     if (operand.negative || operand.isZero()) {
         std::cerr << "intSqrt called for non-positive integer: " << value << std::endl;
