@@ -97,6 +97,31 @@ TEST(IntSqrt, AroundPerfectSquares) {
     }
 }
 
+// Values made by arithmetic carry their magnitude in a note, up to 2^64 - 2,
+// and take the header's root; text above 1.8 * 10^19 does not, so these reach
+// the top of the 64-bit range, where the floating-point root rounds to 2^32.
+TEST(IntSqrt, NotedValuesUpTo2To64) {
+    const InfInt half = InfInt(1 << 30) * InfInt(1 << 30) * InfInt(1 << 3) - InfInt(1);  // 2^63 - 1
+    const mpz_class largest = power(2, 64) - 2;
+    // value in [2^63 - 1, 2^64 - 2] as a sum of two values below 2^63.
+    auto noted = [&half, &largest](const mpz_class& value) { return half + (half - fromMpz(largest - value)); };
+    std::vector<mpz_class> values;
+    for (int below = 0; below < 3000; ++below) {
+        values.push_back(largest - below);
+    }
+    // Around the two largest squares below 2^64.
+    for (const mpz_class& root : {mpz_class(power(2, 32) - 1), mpz_class(power(2, 32) - 2)}) {
+        for (int offset = -2; offset <= 2; ++offset) {
+            values.push_back(root * root + offset);
+        }
+    }
+    for (const mpz_class& value : values) {
+        const InfInt v = noted(value);
+        ASSERT_TRUE(v.limbs.hasNote() && toMpz(v) == value) << value.get_str();
+        EXPECT_TRUE(matches(v.intSqrt(), floorRoot(value))) << "root of " << value.get_str();
+    }
+}
+
 TEST(IntSqrt, LargeValuesAgreeWithGmp) {
     Random rng = seededRandom();
     for (int round = 0; round < 400 && !::testing::Test::HasFailure(); ++round) {

@@ -242,6 +242,12 @@ public:
         return root;
     }
 
+private:
+    struct Empty {};
+    BIGINT_INLINE explicit InfInt(Empty) noexcept : nonNegative(true) {}
+
+    BIGINT_INLINE bool isNegative() const noexcept { return !nonNegative; }
+
     // floor(sqrt(value)) for any 64-bit value: the floating-point root is
     // within one of it, and the root is below 2^32, so its square fits.
     BIGINT_INLINE static std::uint64_t floorSqrt64(std::uint64_t value) noexcept {
@@ -254,12 +260,6 @@ public:
         }
         return root;
     }
-
-private:
-    struct Empty {};
-    BIGINT_INLINE explicit InfInt(Empty) noexcept : nonNegative(true) {}
-
-    BIGINT_INLINE bool isNegative() const noexcept { return !nonNegative; }
 
     // product = a * b, or true when that does not fit in 64 bits.
     BIGINT_INLINE static bool productOverflows(std::uint64_t a, std::uint64_t b, std::uint64_t& product) noexcept {
@@ -333,9 +333,10 @@ private:
         }
     }
 
-    // The magnitude as a 64-bit integer, if the stored limbs are one to three
-    // limbs in 0..limbMax whose value fits (a top limb of at most 17 when
-    // there are three).  Other shapes take the general paths.
+    // The magnitude as a 64-bit integer: the note when there is one, or else
+    // from the stored limbs if they are one to three limbs in 0..limbMax whose
+    // value fits (a top limb of at most 17 when there are three).  Other
+    // shapes take the general paths.
     BIGINT_INLINE bool magnitude64(std::uint64_t& magnitude) const noexcept {
         if (limbs.hasNote()) [[likely]] {
             magnitude = limbs.note();
