@@ -324,7 +324,11 @@ private:
         // written: a wider load over several separate narrow stores cannot
         // take its data from the store buffer and waits until they reach the
         // cache, which costs more than the whole copy.  The empty asm keeps
-        // the compiler from merging the loads into one wide move.
+        // the compiler from merging the loads into one wide move, and the
+        // barrier between the stores keeps it from gathering the limbs into a
+        // vector register for one wide store, a chain of transfers that made
+        // a move four times slower (bench/limb_vector_bench, BM_Move: 12 ns
+        // against 3 ns at 1 to 4 limbs).
         copyInlineLimbs(other, std::make_index_sequence<InlineCapacity>{});
         size_ = other.size_;
     }
@@ -341,7 +345,12 @@ private:
 
     template <std::size_t... k>
     BIGINT_INLINE void copyInlineLimbs(const BasicLimbVector& other, std::index_sequence<k...>) noexcept {
-        ((inline_[k] = opaqueLimb(other.inline_[k])), ...);
+        ((inline_[k] = opaqueLimb(other.inline_[k]), separateStores()), ...);
+    }
+    BIGINT_INLINE static void separateStores() noexcept {
+#if defined(__GNUC__)
+        asm("" ::: "memory");
+#endif
     }
     template <std::size_t... k>
     BIGINT_INLINE static void copyInlineLimbsTo(int* target, const BasicLimbVector& other, std::index_sequence<k...>) noexcept {
