@@ -149,8 +149,9 @@ TEST(LimbVector, ResizeForOverwriteKeepsTheLimbsBelowTheOldSize) {
     EXPECT_EQ(limbs, (std::vector<int>{1, 2}));
 }
 
-// The note belongs to the contents it was set for: copies and moves carry it,
-// and every non-const member drops it, whether or not it changes a limb.
+// The note belongs to the contents it was set for: copies, moves and swaps
+// carry it, and every member that changes the limbs or hands out a way to
+// change them drops it, whether or not a limb then changes.
 TEST(LimbVector, NoteFollowsTheContents) {
     constexpr std::uint64_t note = 42;
     const std::pair<const char*, std::function<void(LimbVector&)>> accesses[] = {

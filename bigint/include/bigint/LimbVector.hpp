@@ -12,11 +12,13 @@
 //
 // The owner may attach a note to the contents: one 64-bit word that it
 // derives from the limbs (the integer type keeps the value of a short
-// magnitude there, so that its fast paths need not rebuild it).  Copies and
-// moves carry the note; every non-const member function drops it, so a note
-// never outlives the limbs it was made for.  Like any change of the owning
-// value, setting a note invalidates pointers and references to the limbs
-// taken before, as assignment does for std::vector.
+// magnitude there, so that its fast paths need not rebuild it).  Copies,
+// moves and swaps carry the note; every member that changes the limbs, or
+// hands out a way to change them (data(), operator[], front(), back(), the
+// iterators), drops it, so a note never outlives the limbs it was made for.
+// Writing through a pointer or reference taken before the owner set a note
+// is therefore not allowed: like any change of the owning value, setting a
+// note invalidates them, as assignment does for std::vector.
 //
 // The inline limbs and the heap pointer are separate members, not a union,
 // and the accessors limb(), inlineLimb() and setLimb() reach the inline limbs
