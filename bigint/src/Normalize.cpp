@@ -110,4 +110,12 @@ void InfInt::correct(bool trimOnly, bool signValid) {
     noteMagnitude();
 }
 
+void InfInt::noteMagnitude() noexcept {
+    std::uint64_t magnitude;
+    const std::size_t count = limbs.size();
+    if (magnitude64(magnitude) && (count == 1 || limbs.limb(static_cast<std::uint32_t>(count - 1)) != 0)) {
+        limbs.setNote(magnitude);
+    }
+}
+
 }  // namespace bigint

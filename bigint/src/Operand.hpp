@@ -34,7 +34,8 @@ inline bool isNormal(const InfInt& value) {
 inline InfInt normalized(const InfInt& value) {
     InfInt copy(value);
     copy.correct(false, true);
-    if (copy.limbs.size() == 1 && copy.limbs[0] == 0) {
+    const LimbVector& limbs = copy.limbs;  // const reads keep the note correct() left
+    if (limbs.size() == 1 && limbs[0] == 0) {
         copy.nonNegative = true;
     }
     return copy;

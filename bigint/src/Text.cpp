@@ -114,10 +114,10 @@ InfInt::InfInt(const std::string& text) : nonNegative(true) {
     // Chunks may have read signs of their own, so the limbs are a working form
     // whose value the flag signs: bring it to normal form.
     correct(false, true);
-    if (limbs.size() == 1 && limbs[0] == 0) {
+    const LimbVector& stored = limbs;  // const reads keep the note correct() left
+    if (stored.size() == 1 && stored[0] == 0) {
         nonNegative = true;
     }
-    noteMagnitude();
 }
 
 std::string InfInt::format(const InfInt& value) {

@@ -356,13 +356,7 @@ private:
     // Attaches the note (the magnitude, see LimbVector) to a value in normal
     // form that fits in 64 bits: for the out-of-line code, so that the fast
     // paths need not rebuild the magnitudes of the short values it makes.
-    BIGINT_INLINE void noteMagnitude() noexcept {
-        std::uint64_t magnitude;
-        const std::size_t count = limbs.size();
-        if (magnitude64(magnitude) && (count == 1 || limbs.limb(static_cast<std::uint32_t>(count - 1)) != 0)) {
-            limbs.setNote(magnitude);
-        }
-    }
+    void noteMagnitude() noexcept;
 
     // The magnitude of the first count of the limbs low, middle, high.
     BIGINT_INLINE static bool magnitudeOf(int low, int middle, int high, std::uint32_t count,
