@@ -273,19 +273,7 @@ using kernels::uint128;
 
 constexpr std::uint64_t baseSquared = std::uint64_t{base} * base;
 
-// (high * 2^64 + low) / divisor, for high < divisor; the remainder goes to
-// `rest`.  One hardware division where there is one for 128 by 64 bits.
-std::uint64_t divideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor, std::uint64_t& rest) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    std::uint64_t quotient;
-    asm("divq %[divisor]" : "=a"(quotient), "=d"(rest) : [divisor] "rm"(divisor), "a"(low), "d"(high) : "cc");
-    return quotient;
-#else
-    const uint128 dividend = (static_cast<uint128>(high) << 64) | low;
-    rest = static_cast<std::uint64_t>(dividend % divisor);
-    return static_cast<std::uint64_t>(dividend / divisor);
-#endif
-}
+using detail::divideWide;
 
 // Stores a magnitude below B^4 = 10^36, given as high * 10^18 + low with both
 // parts below 10^18, in normal form.

@@ -12,8 +12,7 @@ namespace bigint::kernels {
 
 inline constexpr std::uint32_t base = InfInt::limbBase;
 
-// Four limbs, below 10^36 < 2^120, fit in one of these (GCC and Clang).
-__extension__ typedef unsigned __int128 uint128;
+using detail::uint128;
 
 // The length of a magnitude once zero limbs at the top are dropped (at least 1).
 inline std::size_t trimmedLength(const int* limbs, std::size_t length) {

@@ -107,15 +107,25 @@ void InfInt::correct(bool trimOnly, bool signValid) {
         --count;
     }
     limbs.resize(count);
-    noteMagnitude();
+    if (!trimOnly) {
+        noteMagnitude();
+    } else if (std::uint64_t magnitude; magnitude64(magnitude)) {
+        limbs.setNote(magnitude);  // trimmed, and magnitude64 checked the range
+    }
 }
 
 void InfInt::noteMagnitude() noexcept {
-    std::uint64_t magnitude;
-    const std::size_t count = limbs.size();
-    if (magnitude64(magnitude) && (count == 1 || limbs.limb(static_cast<std::uint32_t>(count - 1)) != 0)) {
-        limbs.setNote(magnitude);
+    // Four limbs and more are beyond 2^64; three are below 10^27 < 2^90.
+    const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
+    if (count > 3) {
+        limbs.setNote(wideNote);
+        return;
     }
+    Wide magnitude = 0;
+    for (std::uint32_t i = count; i-- > 0;) {
+        magnitude = magnitude * limbBase + static_cast<std::uint32_t>(limbs.limb(i));
+    }
+    limbs.setNote(magnitude < wideNote ? static_cast<std::uint64_t>(magnitude) : wideNote);
 }
 
 }  // namespace bigint

@@ -19,6 +19,9 @@ inline bool isNormal(const InfInt& value) {
         return false;
     }
     const int* limb = value.limbs.data();
+    if (value.limbs.hasNote()) {
+        return count > 1 || limb[0] != 0 || value.nonNegative;  // a note says the limbs are normal
+    }
     // No early exit, so that the scan vectorises.
     unsigned outOfRange = 0;
     for (std::size_t i = 0; i < count; ++i) {

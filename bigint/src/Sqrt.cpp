@@ -40,11 +40,13 @@ InfInt highLimbs(const InfInt& value, std::size_t first) {
 
 using kernels::uint128;
 
+}  // namespace
+
 // floor(sqrt(value)) for value < 2^122.  With a 64-bit mantissa (x87 long
 // double) the floating-point root is already within one of the floor root;
 // with less, one Newton step in 128 bits from it gets there.  The last steps
 // are exact either way.
-std::uint64_t sqrt128(uint128 value) {
+std::uint64_t InfInt::floorSqrtWide(Wide value) noexcept {
     std::uint64_t root;
     if constexpr (std::numeric_limits<long double>::digits >= 64) {
         root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(value)));
@@ -60,6 +62,8 @@ std::uint64_t sqrt128(uint128 value) {
     }
     return root;
 }
+
+namespace {
 
 // floor(sqrt(value)) for a positive value in normal form.
 InfInt sqrtPositive(const InfInt& value) {
@@ -92,7 +96,7 @@ InfInt InfInt::sqrtLarge(const InfInt& value) {
             magnitude = magnitude * limbBase + limb[i];
         }
         InfInt root{Empty{}};
-        root.setMagnitude(sqrt128(magnitude), false);
+        root.setMagnitude(floorSqrtWide(magnitude), false);
         return root;
     }
     const Operand operand(value);

@@ -131,6 +131,55 @@ TEST(Differential, NeighboursOfPowersOfTheBase) {
     }
 }
 
+// The same value as it comes out of an operation, with its note: operands
+// built from limbs have none, and the fast paths for short values read notes.
+InfInt withNote(const InfInt& value) {
+    InfInt noted = value;
+    noted.correct(false, true);
+    return noted;
+}
+
+// Short values with their notes, where the fast paths run: random ones of one
+// to five limbs and the edges of those paths (2^63, 2^64 - 2, 2^64, 10^36,
+// and 2^97, whose product with 2^31 is 2^128, and their neighbours), each
+// combined with each, noted or not.
+TEST(Differential, ShortValuesWithNotesAgreeWithGmp) {
+    Random rng = seededRandom();
+    std::vector<mpz_class> values = {0, 1, 2, M, B};
+    for (const mpz_class& edge :
+         {power(2, 63), power(2, 64), power(2, 97), power(10, 36), power(10, 27), power(10, 18)}) {
+        for (int step = -3; step <= 2; ++step) {
+            values.push_back(edge + step);
+        }
+    }
+    const std::size_t edgeCount = values.size();
+    for (std::size_t i = 0; i < edgeCount; ++i) {
+        values.push_back(-values[i]);
+    }
+    for (int k = 0; k < 40; ++k) {
+        values.push_back(randomValue(rng, 5));
+    }
+    for (const mpz_class& x : values) {
+        const InfInt a = withNote(fromMpz(x));
+        ASSERT_TRUE(a.limbs.hasNote()) << x.get_str();
+        EXPECT_TRUE(matches(a * INT_MIN, x * INT_MIN)) << x.get_str() << " * INT_MIN";
+        for (const mpz_class& y : values) {
+            const InfInt b = rng.chance(80) ? withNote(fromMpz(y)) : fromMpz(y);
+            const int factor = randomFactor(rng);
+            auto operands = [&] { return "a = " + x.get_str() + ", b = " + describe(b) + ", factor " + std::to_string(factor); };
+            expectOperatorsAgree(a, b, x, y, factor, operands());
+            const int order = cmp(x, y);
+            EXPECT_EQ(a == b, order == 0) << operands();
+            EXPECT_EQ(a < b, order < 0) << operands();
+            EXPECT_EQ(a <= b, order <= 0) << operands();
+            EXPECT_EQ(b < a, order > 0) << operands();
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
 // Operands that are not in normal form are read as the value their fields
 // denote, and the results are still in normal form.
 TEST(Differential, WorkingFormOperandsAreReadAsTheirValue) {

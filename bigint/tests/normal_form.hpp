@@ -26,8 +26,10 @@ inline std::string normalFormFault(const InfInt& value) {
     if (count == 1 && value.limbs[0] == 0 && !value.nonNegative) {
         return "zero with nonNegative false";
     }
-    // A note, if any, is the magnitude of the limbs.
+    // A note, if any, is the magnitude of the limbs when that is below
+    // 2^64 - 2, and 2^64 - 2 (which says "this much or more") otherwise.
     if (value.limbs.hasNote()) {
+        constexpr std::uint64_t wide = UINT64_MAX - 1;
         std::uint64_t magnitude = 0;
         bool fits = true;
         for (std::size_t i = count; i-- > 0;) {
@@ -35,8 +37,9 @@ inline std::string normalFormFault(const InfInt& value) {
             fits = fits && magnitude <= (UINT64_MAX - limb) / InfInt::limbBase;
             magnitude = magnitude * InfInt::limbBase + limb;
         }
-        if (!fits || magnitude != value.limbs.note()) {
-            return "note " + std::to_string(value.limbs.note()) + " is not the magnitude";
+        const std::uint64_t expected = fits && magnitude < wide ? magnitude : wide;
+        if (value.limbs.note() != expected) {
+            return "note " + std::to_string(value.limbs.note()) + " does not tell the magnitude";
         }
     }
     return {};

@@ -14,8 +14,31 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <type_traits>
 
 namespace bigint {
+
+namespace detail {
+
+// Four limbs, below 10^36 < 2^120, fit in one of these (GCC and Clang).
+__extension__ typedef unsigned __int128 uint128;
+
+// (high * 2^64 + low) / divisor, for high < divisor; the remainder goes to
+// `rest`.  One hardware division where there is one for 128 by 64 bits.
+BIGINT_INLINE std::uint64_t divideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                                       std::uint64_t& rest) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__)
+    std::uint64_t quotient;
+    asm("divq %[divisor]" : "=a"(quotient), "=d"(rest) : [divisor] "rm"(divisor), "a"(low), "d"(high) : "cc");
+    return quotient;
+#else
+    const uint128 dividend = (static_cast<uint128>(high) << 64) | low;
+    rest = static_cast<std::uint64_t>(dividend % divisor);
+    return static_cast<std::uint64_t>(dividend / divisor);
+#endif
+}
+
+}  // namespace detail
 
 // Normal form, the invariant of this type:
 //   - `limbs` holds the magnitude in base `limbBase`, least significant limb
@@ -25,10 +48,11 @@ namespace bigint {
 //   - `nonNegative` is true for zero and positive values.
 // Every operation delivers its results in normal form.
 //
-// A note on `limbs`, when there is one, is the magnitude of the limbs, and
-// the limbs are in normal form (the sign is `nonNegative` alone).  Results
-// below 2^64 carry one; the container drops it on every change made through
-// its interface.
+// A note on `limbs`, when there is one, says that the limbs are in normal
+// form (the sign is `nonNegative` alone) and gives their magnitude: the
+// magnitude itself when it is below 2^64 - 2, or else wideNote, which says
+// only that it is at least 2^64 - 2.  Every result carries one; the container
+// drops it on every change made through its interface.
 //
 // The fields are public so that code can build a value limb by limb (the
 // "working form": limbs of any sign, out of range, leading zeros) and bring it
@@ -93,7 +117,11 @@ public:
     // this is the numeric order.
     BIGINT_INLINE bool operator==(const InfInt& other) const noexcept {
         if (limbs.hasNote() && other.limbs.hasNote()) [[likely]] {
-            return limbs.note() == other.limbs.note() && nonNegative == other.nonNegative;
+            // Two wide notes say nothing about equality: the limbs decide.
+            const bool sameNote = limbs.note() == other.limbs.note();
+            if (!sameNote || limbs.note() != wideNote) [[likely]] {
+                return sameNote && nonNegative == other.nonNegative;
+            }
         }
         const std::size_t count = limbs.size();
         if (count == 0 || other.limbs.size() == 0) {
@@ -139,7 +167,7 @@ public:
 
     BIGINT_INLINE InfInt operator+(const InfInt& other) const {
         InfInt sum{Empty{}};
-        if (!addSmall(*this, other, false, sum)) {
+        if (!addSmall<std::uint64_t>(*this, other, false, sum) && !addSmall<Wide>(*this, other, false, sum)) {
             const Borrowed a(*this);
             const Borrowed b(other);
             sum = addLarge(a.value, b.value, false);
@@ -148,7 +176,7 @@ public:
     }
     BIGINT_INLINE InfInt operator-(const InfInt& other) const {
         InfInt difference{Empty{}};
-        if (!addSmall(*this, other, true, difference)) {
+        if (!addSmall<std::uint64_t>(*this, other, true, difference) && !addSmall<Wide>(*this, other, true, difference)) {
             const Borrowed a(*this);
             const Borrowed b(other);
             difference = addLarge(a.value, b.value, true);
@@ -156,14 +184,14 @@ public:
         return difference;
     }
     BIGINT_INLINE InfInt& operator+=(const InfInt& other) {
-        if (!addSmall(*this, other, false, *this)) {
+        if (!addSmall<std::uint64_t>(*this, other, false, *this) && !addSmall<Wide>(*this, other, false, *this)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, false); });
         }
         return *this;
     }
     BIGINT_INLINE InfInt& operator-=(const InfInt& other) {
-        if (!addSmall(*this, other, true, *this)) {
+        if (!addSmall<std::uint64_t>(*this, other, true, *this) && !addSmall<Wide>(*this, other, true, *this)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, true); });
         }
@@ -181,14 +209,14 @@ public:
 
     BIGINT_INLINE InfInt operator*(int factor) const {
         InfInt product{Empty{}};
-        if (!multiplySmall(*this, factor, product)) {
+        if (!multiplySmall(*this, factor, product) && !multiplyWide(*this, factor, product)) {
             const Borrowed a(*this);
             product = multiplyLarge(a.value, factor);
         }
         return product;
     }
     BIGINT_INLINE InfInt& operator*=(int factor) {
-        if (!multiplySmall(*this, factor, *this)) {
+        if (!multiplySmall(*this, factor, *this) && !multiplyWide(*this, factor, *this)) {
             const Borrowed a(*this);
             *this = multiplyLarge(a.value, factor);
         }
@@ -201,7 +229,7 @@ public:
         std::uint64_t magnitude;
         if (magnitude64(x) && other.magnitude64(y) && !productOverflows(x, y, magnitude)) {
             product.setMagnitude(magnitude, isNegative() != other.isNegative());
-        } else {
+        } else if (!multiplyWide(*this, other, product)) {
             const Borrowed a(*this);
             const Borrowed b(other);
             product = multiplyLarge(a.value, b.value);
@@ -212,7 +240,7 @@ public:
     // Truncating division; the remainder has the sign of the dividend.
     BIGINT_INLINE InfInt operator/(const InfInt& divisor) const {
         InfInt quotient{Empty{}};
-        if (!divideSmall(*this, divisor, &quotient, nullptr)) {
+        if (!divideSmall(*this, divisor, &quotient, nullptr) && !divideWide(*this, divisor, &quotient, nullptr)) {
             const Borrowed a(*this);
             const Borrowed b(divisor);
             quotient = quotientLarge(a.value, b.value);
@@ -221,7 +249,7 @@ public:
     }
     BIGINT_INLINE InfInt operator%(const InfInt& divisor) const {
         InfInt remainder{Empty{}};
-        if (!divideSmall(*this, divisor, nullptr, &remainder)) {
+        if (!divideSmall(*this, divisor, nullptr, &remainder) && !divideWide(*this, divisor, nullptr, &remainder)) {
             const Borrowed a(*this);
             const Borrowed b(divisor);
             remainder = remainderLarge(a.value, b.value);
@@ -233,8 +261,11 @@ public:
     BIGINT_INLINE InfInt intSqrt() const {
         InfInt root{Empty{}};
         std::uint64_t magnitude;
+        Wide wide;
         if (nonNegative && magnitude64(magnitude) && magnitude != 0) {
             root.setMagnitudeAtMost(floorSqrt64(magnitude), UINT32_MAX, false);
+        } else if (nonNegative && magnitudeWide(wide) && wide != 0) {
+            root.setMagnitude(floorSqrtWide(wide), false);  // below 10^18
         } else {
             const Borrowed self(*this);
             root = sqrtLarge(self.value);
@@ -247,6 +278,16 @@ private:
     BIGINT_INLINE explicit InfInt(Empty) noexcept : nonNegative(true) {}
 
     BIGINT_INLINE bool isNegative() const noexcept { return !nonNegative; }
+
+    // The note of a value in normal form whose magnitude is 2^64 - 2 or more
+    // (see the invariant above).  The magnitudes that notes give are below
+    // it, so notes compare as their values do unless both are wideNote.
+    static constexpr std::uint64_t wideNote = LimbVector::noNote - 1;
+
+    // The magnitudes of the values of up to four limbs, below 10^36.
+    using Wide = detail::uint128;
+    static constexpr Wide wideLimit = Wide{1000000000000000000u} * 1000000000000000000u;
+    static constexpr std::uint64_t limbBaseSquared = std::uint64_t{limbBase} * limbBase;
 
     // floor(sqrt(value)) for any 64-bit value: the floating-point root is
     // within one of it, and the root is below 2^32, so its square fits.
@@ -281,7 +322,6 @@ private:
     // Stores a magnitude below 2^64 in normal form: one to three limbs, which
     // the storage always has room for.
     BIGINT_INLINE void setMagnitude(std::uint64_t magnitude, bool negative) noexcept {
-        constexpr std::uint64_t limbBaseSquared = std::uint64_t{limbBase} * limbBase;
         nonNegative = !negative || magnitude == 0;
         if (magnitude < static_cast<std::uint64_t>(limbBase)) {
             limbs.setShortSize(1);
@@ -297,7 +337,28 @@ private:
             limbs.setLimb(1, static_cast<int>(high - top * limbBase));
             limbs.setLimb(2, static_cast<int>(top));
         }
-        limbs.setNote(magnitude);
+        limbs.setNote(magnitude);  // 2^64 - 2 reads as wideNote, 2^64 - 1 as no note: both true
+    }
+
+    // The same for a magnitude below 10^36, which takes one to four limbs;
+    // three or four from 2^64 on, as its quotient by 10^18 is 18 or more.
+    BIGINT_INLINE void setMagnitudeWide(Wide magnitude, bool negative) noexcept {
+        const std::uint64_t high = static_cast<std::uint64_t>(magnitude >> 64);
+        if (high == 0) {
+            setMagnitude(static_cast<std::uint64_t>(magnitude), negative);
+            return;
+        }
+        std::uint64_t low;
+        const std::uint64_t top = detail::divideWide(high, static_cast<std::uint64_t>(magnitude), limbBaseSquared, low);
+        const std::uint64_t lowHigh = low / limbBase;
+        const std::uint64_t topHigh = top / limbBase;
+        limbs.setShortSize(3 + static_cast<std::uint32_t>(topHigh != 0));
+        limbs.setLimb(0, static_cast<int>(low - lowHigh * limbBase));
+        limbs.setLimb(1, static_cast<int>(lowHigh));
+        limbs.setLimb(2, static_cast<int>(top - topHigh * limbBase));
+        limbs.setLimb(3, static_cast<int>(topHigh));
+        limbs.setNote(wideNote);
+        nonNegative = !negative;
     }
 
     // The same for a magnitude below 2^32, which takes one or two limbs.
@@ -338,9 +399,12 @@ private:
     // value fits (a top limb of at most 17 when there are three).  Other
     // shapes take the general paths.
     BIGINT_INLINE bool magnitude64(std::uint64_t& magnitude) const noexcept {
-        if (limbs.hasNote()) [[likely]] {
+        if (limbs.note() < wideNote) [[likely]] {
             magnitude = limbs.note();
             return true;
+        }
+        if (limbs.note() == wideNote) {
+            return false;
         }
         const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
         if (limbs.isInline()) [[likely]] {
@@ -353,9 +417,33 @@ private:
                magnitudeOf(limb[0], count > 1 ? limb[1] : 0, count > 2 ? limb[2] : 0, count, magnitude);
     }
 
-    // Attaches the note (the magnitude, see LimbVector) to a value in normal
-    // form that fits in 64 bits: for the out-of-line code, so that the fast
-    // paths need not rebuild the magnitudes of the short values it makes.
+    // The same below 10^36: the note, or for a value whose note is wideNote,
+    // its inline limbs.  Others take the general paths.
+    BIGINT_INLINE bool magnitudeWide(Wide& magnitude) const noexcept {
+        const std::uint64_t note = limbs.note();
+        if (note < wideNote) {
+            magnitude = note;
+            return true;
+        }
+        if (note != wideNote || !limbs.isInline()) {
+            return false;
+        }
+        // At least 2^64 - 2 in at most four limbs: three or four of them.
+        const std::uint64_t top = limbs.size() == 4 ? static_cast<std::uint32_t>(limbs.inlineLimb(3)) : 0;
+        const std::uint64_t high = top * limbBase + static_cast<std::uint32_t>(limbs.inlineLimb(2));
+        const std::uint64_t low = std::uint64_t{static_cast<std::uint32_t>(limbs.inlineLimb(1))} * limbBase +
+                                  static_cast<std::uint32_t>(limbs.inlineLimb(0));
+        magnitude = Wide{high} * limbBaseSquared + low;
+        return true;
+    }
+    BIGINT_INLINE bool magnitudeOf(std::uint64_t& magnitude) const noexcept { return magnitude64(magnitude); }
+    BIGINT_INLINE bool magnitudeOf(Wide& magnitude) const noexcept { return magnitudeWide(magnitude); }
+    BIGINT_INLINE void setMagnitudeOf(std::uint64_t magnitude, bool negative) noexcept { setMagnitude(magnitude, negative); }
+    BIGINT_INLINE void setMagnitudeOf(Wide magnitude, bool negative) noexcept { setMagnitudeWide(magnitude, negative); }
+
+    // Attaches the note (see the invariant) to a value whose limbs are in
+    // normal form: for the out-of-line code, so that the fast paths need not
+    // rebuild the magnitudes of the values it makes.
     void noteMagnitude() noexcept;
 
     // The magnitude of the first count of the limbs low, middle, high.
@@ -416,7 +504,11 @@ private:
     // the limbs of a value with a note are those of its magnitude in normal form.
     BIGINT_INLINE int compareMagnitudes(const InfInt& other) const noexcept {
         if (limbs.hasNote() && other.limbs.hasNote()) [[likely]] {
-            return limbs.note() < other.limbs.note() ? -1 : limbs.note() > other.limbs.note();
+            const std::uint64_t mine = limbs.note();
+            const std::uint64_t theirs = other.limbs.note();
+            if (mine != theirs || mine != wideNote) {
+                return mine < theirs ? -1 : mine > theirs;
+            }
         }
         return compareStoredLimbs(other);
     }
@@ -442,25 +534,27 @@ private:
     }
 
     // a + b, or a - b when `subtract`, into `out` (which may be a or b), when
-    // both operands and the result fit in 64 bits.
+    // both operands and the result have magnitudes of type M: 64 bits, or
+    // Wide, below 10^36.
+    template <class M>
     BIGINT_INLINE static bool addSmall(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
-        std::uint64_t x;
-        std::uint64_t y;
-        if (!a.magnitude64(x) || !b.magnitude64(y)) {
+        M x;
+        M y;
+        if (!a.magnitudeOf(x) || !b.magnitudeOf(y)) {
             return false;
         }
         const bool negativeX = a.isNegative();
         const bool negativeY = b.isNegative() != subtract;
         if (negativeX == negativeY) {
-            const std::uint64_t sum = x + y;
-            if (sum < x) {
+            const M sum = x + y;  // a Wide sum is below 2 * 10^36 and cannot wrap
+            if (std::is_same_v<M, Wide> ? sum >= wideLimit : sum < x) {
                 return false;
             }
-            out.setMagnitude(sum, negativeX);
+            out.setMagnitudeOf(sum, negativeX);
         } else if (x >= y) {
-            out.setMagnitude(x - y, negativeX);
+            out.setMagnitudeOf(x - y, negativeX);
         } else {
-            out.setMagnitude(y - x, negativeY);
+            out.setMagnitudeOf(y - x, negativeY);
         }
         return true;
     }
@@ -473,6 +567,48 @@ private:
             return false;
         }
         out.setMagnitude(product, a.isNegative() != (factor < 0));
+        return true;
+    }
+
+    // The same below 10^36, for a factor of magnitude at most 2^31: a
+    // magnitude below 2^96 keeps the product below 2^127.
+    BIGINT_INLINE static bool multiplyWide(const InfInt& a, int factor, InfInt& out) noexcept {
+        Wide x;
+        const std::uint64_t y = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
+        if (!a.magnitudeWide(x) || (x >> 96) != 0) {
+            return false;
+        }
+        const Wide product = x * y;
+        if (product >= wideLimit) {
+            return false;
+        }
+        out.setMagnitudeWide(product, a.isNegative() != (factor < 0));
+        return true;
+    }
+
+    // a * b below 10^36, where one of them is below 2^64.  The other is then
+    // high * 2^64 + low with high below 2^56, and a product below 10^36 < 2^120
+    // needs high * y below 2^56, which keeps the sum below from wrapping.
+    BIGINT_INLINE static bool multiplyWide(const InfInt& a, const InfInt& b, InfInt& out) noexcept {
+        Wide x;
+        Wide y;
+        if (!a.magnitudeWide(x) || !b.magnitudeWide(y)) {
+            return false;
+        }
+        if ((x >> 64) != 0 && (y >> 64) != 0) {
+            return false;
+        }
+        const Wide larger = x > y ? x : y;
+        const std::uint64_t smaller = static_cast<std::uint64_t>(x > y ? y : x);
+        std::uint64_t highProduct;
+        if (productOverflows(static_cast<std::uint64_t>(larger >> 64), smaller, highProduct) || (highProduct >> 56) != 0) {
+            return false;
+        }
+        const Wide product = Wide{static_cast<std::uint64_t>(larger)} * smaller + (Wide{highProduct} << 64);
+        if (product >= wideLimit) {
+            return false;
+        }
+        out.setMagnitudeWide(product, a.isNegative() != b.isNegative());
         return true;
     }
 
@@ -503,6 +639,39 @@ private:
         return true;
     }
 
+    // The same below 10^36.  A divisor below 2^64 takes one hardware division
+    // when the dividend's high word is below it (so the quotient fits in 64
+    // bits), two otherwise.
+    BIGINT_INLINE static bool divideWide(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) noexcept {
+        Wide x;
+        Wide y;
+        if (!a.magnitudeWide(x) || !b.magnitudeWide(y) || y == 0) {
+            return false;
+        }
+        Wide q;
+        Wide r;
+        if ((y >> 64) == 0) {
+            const std::uint64_t divisor = static_cast<std::uint64_t>(y);
+            const std::uint64_t high = static_cast<std::uint64_t>(x >> 64);
+            const std::uint64_t quotientHigh = high < divisor ? 0 : high / divisor;
+            std::uint64_t rest;
+            const std::uint64_t quotientLow =
+                detail::divideWide(high - quotientHigh * divisor, static_cast<std::uint64_t>(x), divisor, rest);
+            q = (Wide{quotientHigh} << 64) | quotientLow;
+            r = rest;
+        } else {
+            q = x / y;
+            r = x - q * y;
+        }
+        if (quotient != nullptr) {
+            quotient->setMagnitudeWide(q, a.isNegative() != b.isNegative());
+        }
+        if (remainder != nullptr) {
+            remainder->setMagnitudeWide(r, a.isNegative());
+        }
+        return true;
+    }
+
     // Steps a non-negative value held inline in normal form whose lowest limb
     // has room for one more.
     BIGINT_INLINE bool incrementSmall() noexcept {
@@ -517,8 +686,9 @@ private:
             return false;
         }
         limbs.setLimb(0, static_cast<int>(low + 1));
-        // The magnitude steps with the limb (and may step to noNote).
-        limbs.setNote(note == LimbVector::noNote ? note : note + 1);
+        // A magnitude steps with the limb (to wideNote from 2^64 - 3, which is
+        // right); wideNote and no note stay.
+        limbs.setNote(note < wideNote ? note + 1 : note);
         return true;
     }
 
@@ -579,6 +749,7 @@ private:
     void addInPlaceLarge(const InfInt& other, bool subtract);
     void incrementLarge();
     static InfInt sqrtLarge(const InfInt& value);
+    static std::uint64_t floorSqrtWide(Wide value) noexcept;
     static InfInt multiplyLarge(const InfInt& a, int factor);
     static InfInt multiplyLarge(const InfInt& a, const InfInt& b);
     // Returned by value, so that the inline callers never hand out the
