@@ -173,6 +173,12 @@ TEST(Differential, ShortValuesWithNotesAgreeWithGmp) {
             EXPECT_EQ(a < b, order < 0) << operands();
             EXPECT_EQ(a <= b, order <= 0) << operands();
             EXPECT_EQ(b < a, order > 0) << operands();
+            // A value that shrank in place keeps its old limbs past its size.
+            InfInt shrunk = a;
+            shrunk *= 0;
+            shrunk += InfInt(7);
+            EXPECT_TRUE(matches(shrunk + b, y + 7)) << "(a * 0 + 7) + b; " << operands();
+            EXPECT_TRUE(matches(b - shrunk, y - 7)) << "b - (a * 0 + 7); " << operands();
             if (::testing::Test::HasFailure()) {
                 return;
             }
