@@ -25,7 +25,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <limits>
 
 namespace bigint {
 
@@ -42,23 +41,21 @@ using kernels::uint128;
 
 }  // namespace
 
-// floor(sqrt(value)) for value < 2^122.  With a 64-bit mantissa (x87 long
-// double) the floating-point root is already within one of the floor root;
-// with less, one Newton step in 128 bits from it gets there.  The last steps
-// are exact either way.
+// floor(sqrt(value)) for 0 < value < 10^36 (up to four limbs).  The double
+// root r0 is within 2^8 of the true root s (53 bits of a root below 2^60),
+// and one Newton step r1 = floor((r0 + floor(value / r0)) / 2) lands on
+// floor(s) or one above it: the step never goes below floor(s), and above s
+// by at most (r0 - s)^2 / (2 r0) < 1/2 before the floors.  The high word of
+// value is below r0, so the quotient takes one 128-by-64 division.
 std::uint64_t InfInt::floorSqrtWide(Wide value) noexcept {
-    std::uint64_t root;
-    if constexpr (std::numeric_limits<long double>::digits >= 64) {
-        root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(value)));
-    } else {
-        root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
-        root = static_cast<std::uint64_t>((root + value / root) / 2);
-    }
-    while (uint128{root} * root > value) {
+    const std::uint64_t high = static_cast<std::uint64_t>(value >> 64);
+    const std::uint64_t low = static_cast<std::uint64_t>(value);
+    const double approximate = static_cast<double>(high) * 0x1p64 + static_cast<double>(low);
+    const std::uint64_t start = static_cast<std::uint64_t>(std::sqrt(approximate));
+    std::uint64_t rest;
+    std::uint64_t root = (start + detail::divideWide(high, low, start, rest)) / 2;
+    if (uint128{root} * root > value) {
         --root;
-    }
-    while (uint128{root + 1} * (root + 1) <= value) {
-        ++root;
     }
     return root;
 }

@@ -80,11 +80,13 @@ TEST(IntSqrt, EverySmallValue) {
 
 // r * r - 1, r * r and r * r + 1 for roots around the limb boundaries and the
 // limits of 32 and 64 bits, where the floating-point start and the long
-// iteration take over from each other.
+// iteration take over from each other, and up to 10^18 - 1, the largest root
+// of four limbs; each value as built from limbs and as an operation makes it.
 TEST(IntSqrt, AroundPerfectSquares) {
     const mpz_class centres[] = {
         1000,         31623,        power(10, 9),     mpz_class("4294967296"), mpz_class("1518500250"),
         power(10, 18), mpz_class("18446744073709551616"), power(10, 27), power(10, 45), power(2, 100),
+        power(2, 59), power(10, 18) - 6,
     };
     for (const mpz_class& centre : centres) {
         for (int offset = -5; offset <= 5; ++offset) {
@@ -92,6 +94,7 @@ TEST(IntSqrt, AroundPerfectSquares) {
             for (int step = -1; step <= 1; ++step) {
                 const mpz_class v = r * r + step;
                 EXPECT_TRUE(matches(fromMpz(v).intSqrt(), floorRoot(v))) << "root of " << v.get_str();
+                EXPECT_TRUE(matches((fromMpz(v) + InfInt(0)).intSqrt(), floorRoot(v))) << "root of noted " << v.get_str();
             }
         }
     }
