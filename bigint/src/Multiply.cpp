@@ -77,6 +77,62 @@ void schoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::
     }
 }
 
+// Operands short enough to work on pairs of limbs: digits of base
+// B^2 = 10^18, so that a quarter of the products are made, each of 64 by 64
+// bits into 128, summed by result column in registers.  With b of at most
+// pairedLimbs limbs (17 digits) a column sums at most 17 products below 10^36:
+// its high word stays below 10^18, so one 128-by-64 division splits it into a
+// digit and a carry below 1.7 * 10^19, and the digit, the carry of the column
+// below and the small carry of the normalisation still fit in 64 bits.  The
+// divisions of the columns are independent of each other; only the cheap
+// normalisation runs from column to column.  a of at most pairedMaxLength
+// limbs keeps the digits on the stack.  Measured with bench/bigint_bench
+// (BM_Mul, operands of equal length, three alternating runs against the
+// schoolbook below): 0.63, 0.72, 0.59 and 0.58 of its time at 10, 16, 24 and
+// 32 limbs, and the same within the noise at 3 and 4.
+constexpr std::size_t pairedLimbs = 34;
+constexpr std::size_t pairedMaxLength = 96;
+
+void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    constexpr std::uint64_t digitBase = std::uint64_t{base} * base;
+    std::uint64_t aDigits[pairedMaxLength / 2];
+    std::uint64_t bDigits[pairedLimbs / 2];
+    auto toDigits = [](std::uint64_t* digits, const int* limbs, std::size_t length) {
+        for (std::size_t i = 0; 2 * i < length; ++i) {
+            const std::uint64_t high = 2 * i + 1 < length ? static_cast<std::uint32_t>(limbs[2 * i + 1]) : 0;
+            digits[i] = high * base + static_cast<std::uint32_t>(limbs[2 * i]);
+        }
+        return (length + 1) / 2;
+    };
+    const std::size_t aCount = toDigits(aDigits, a, aLength);
+    const std::size_t bCount = toDigits(bDigits, b, bLength);
+    const std::size_t columns = aCount + bCount - 1;
+    std::uint64_t low[pairedMaxLength / 2 + pairedLimbs / 2];
+    std::uint64_t carry[pairedMaxLength / 2 + pairedLimbs / 2];
+    for (std::size_t k = 0; k < columns; ++k) {
+        uint128 sum = 0;
+        const std::size_t first = k < bCount ? 0 : k - bCount + 1;
+        const std::size_t last = std::min(k, aCount - 1);
+        for (std::size_t i = first; i <= last; ++i) {
+            sum += uint128{aDigits[i]} * bDigits[k - i];
+        }
+        carry[k] = detail::divideWide(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum), digitBase, low[k]);
+    }
+    // Digit k is low[k] + carry[k - 1], brought into range from the bottom.
+    std::uint64_t pending = 0;
+    const std::size_t outLength = aLength + bLength;
+    for (std::size_t k = 0; 2 * k < outLength; ++k) {
+        const std::uint64_t total = (k < columns ? low[k] : 0) + (k > 0 ? carry[k - 1] : 0) + pending;
+        pending = total / digitBase;
+        const std::uint64_t digit = total - pending * digitBase;
+        const std::uint64_t high = digit / base;
+        out[2 * k] = static_cast<int>(digit - high * base);
+        if (2 * k + 1 < outLength) {
+            out[2 * k + 1] = static_cast<int>(high);
+        }
+    }
+}
+
 // target[0..targetLength) += source[0..sourceLength); the sum must fit.
 void addInto(int* target, std::size_t targetLength, const int* source, std::size_t sourceLength) {
     sourceLength = trimmedLength(source, sourceLength);
@@ -87,7 +143,9 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
 
 // Dispatches on the shape of the operands; aLength >= bLength.
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    if (bLength < karatsubaThreshold) {
+    if (bLength <= pairedLimbs && aLength <= pairedMaxLength) {
+        pairedSchoolbook(out, a, aLength, b, bLength);
+    } else if (bLength < karatsubaThreshold) {
         schoolbook(out, a, aLength, b, bLength);
     } else if (aLength >= 2 * bLength) {
         // Unbalanced: multiply b by slices of a of b's length and add up.

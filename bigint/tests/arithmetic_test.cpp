@@ -197,9 +197,11 @@ TEST(Multiply, Table) {
     }
 }
 
-// Lengths on both sides of the Karatsuba threshold (96 limbs) and of the
-// schoolbook method's blocks of eighteen rows, near-equal and very unequal,
-// with limb patterns whose products carry in every column.
+// Lengths on both sides of the Karatsuba threshold (96 limbs), of the
+// schoolbook method's blocks of eighteen rows and of its paired form (34 limbs
+// in the shorter operand, 96 in the longer, odd lengths leaving half a pair),
+// near-equal and very unequal, with limb patterns whose products carry in
+// every column.
 TEST(Multiply, LongAndUnbalancedOperandsAgreeWithGmp) {
     Random rng = seededRandom();
     const std::pair<std::size_t, std::size_t> lengths[] = {
@@ -208,6 +210,8 @@ TEST(Multiply, LongAndUnbalancedOperandsAgreeWithGmp) {
         {40, 1000}, {41, 123}, {80, 161},  {1, 700},  {300, 301}, {45, 90},  {46, 91},
         {17, 17},  {18, 18},  {19, 19},   {18, 37},   {19, 1000}, {95, 95},  {96, 96},  {97, 97},
         {95, 96},  {96, 191}, {96, 192},  {97, 193},  {95, 1000}, {96, 1000}, {97, 500},
+        {5, 5},    {5, 6},    {7, 10},    {33, 33},   {34, 34},   {35, 35},  {34, 96},  {33, 95},
+        {34, 97},  {35, 96},  {96, 34},
     };
     for (const auto& [aLength, bLength] : lengths) {
         for (const Shape shape : allShapes) {
