@@ -18,6 +18,9 @@ namespace {
 // alternating rounds): at 64 limbs schoolbook and Karatsuba were level, at 96
 // schoolbook was 10-15% faster, and from 128 limbs up 48, 64 and 96 were
 // level within the noise of the machine; 128 lost 20-30% at 128 limbs.
+// Checked again with the paired base case below (thresholds 64 and 128, at 64
+// to 10000 limbs): 64 was level or up to 13% slower, 128 level, 10% faster at
+// 100 limbs and 8% slower at 1000.
 constexpr std::size_t karatsubaThreshold = 96;
 
 // A limb product is below 10^18, so eighteen of them on top of a limb, or of a
@@ -86,7 +89,8 @@ void schoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::
 // below and the small carry of the normalisation still fit in 64 bits.  The
 // divisions of the columns are independent of each other; only the cheap
 // normalisation runs from column to column.  a of at most pairedMaxLength
-// limbs keeps the digits on the stack.  Measured with bench/bigint_bench
+// limbs keeps the digits on the stack; a longer b goes in pieces (see
+// multiplyOrdered).  Measured with bench/bigint_bench
 // (BM_Mul, operands of equal length, three alternating runs against the
 // schoolbook below): 0.63, 0.72, 0.59 and 0.58 of its time at 10, 16, 24 and
 // 32 limbs, and the same within the noise at 3 and 4.
@@ -143,8 +147,18 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
 
 // Dispatches on the shape of the operands; aLength >= bLength.
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    if (bLength <= pairedLimbs && aLength <= pairedMaxLength) {
-        pairedSchoolbook(out, a, aLength, b, bLength);
+    if (bLength < karatsubaThreshold && aLength <= pairedMaxLength) {
+        // b in pieces of at most pairedLimbs limbs, each product added in at
+        // its place.
+        const std::size_t firstPiece = std::min(bLength, pairedLimbs);
+        pairedSchoolbook(out, a, aLength, b, firstPiece);
+        std::fill(out + aLength + firstPiece, out + aLength + bLength, 0);
+        for (std::size_t offset = firstPiece; offset < bLength; offset += pairedLimbs) {
+            const std::size_t piece = std::min(bLength - offset, pairedLimbs);
+            int partial[pairedMaxLength + pairedLimbs];
+            pairedSchoolbook(partial, a, aLength, b + offset, piece);
+            addInto(out + offset, aLength + bLength - offset, partial, aLength + piece);
+        }
     } else if (bLength < karatsubaThreshold) {
         schoolbook(out, a, aLength, b, bLength);
     } else if (aLength >= 2 * bLength) {
