@@ -1,5 +1,6 @@
-// Multiplication: schoolbook by result column for short operands, Karatsuba
-// above a measured threshold.
+// Multiplication: schoolbook for short operands (on pairs of limbs when the
+// longer one is short too, limb by limb when it is long), Karatsuba above a
+// measured threshold.
 #include "Kernels.hpp"
 #include "Operand.hpp"
 
