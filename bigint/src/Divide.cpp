@@ -4,10 +4,10 @@
 // applied at the end (the quotient is negative when the operands' signs
 // differ, the remainder takes the dividend's sign, and zero is non-negative).
 //
-// Short cases come first.  Values that fit in 64 bits never get here: the
-// header divides them with the machine's own instructions.  A dividend of up
-// to four limbs (below 10^36 < 2^120) by a divisor below 2^64 takes two
-// 128-by-64-bit divisions.  A dividend of smaller magnitude than the divisor
+// Short cases come first.  Values of up to four limbs that carry their
+// magnitude in a note get here only to report a zero divisor: the header
+// divides them with the machine's own instructions.  Other dividends of up to four limbs (below
+// 10^36 < 2^120) by a divisor below 2^64 take two 128-by-64-bit divisions.  A dividend of smaller magnitude than the divisor
 // gives quotient 0 and remainder u.  A one-limb divisor is short division:
 // one 64-bit division per dividend limb, carrying the remainder down.
 //
@@ -273,7 +273,7 @@ using kernels::uint128;
 
 constexpr std::uint64_t baseSquared = std::uint64_t{base} * base;
 
-using detail::divideWide;
+using detail::divide128By64;
 
 // Stores a magnitude below B^4 = 10^36, given as high * 10^18 + low with both
 // parts below 10^18, in normal form.
@@ -314,14 +314,14 @@ bool divideShort(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* rem
     const std::uint64_t quotientHigh = highBelowDivisor ? 0 : dividendHigh / divisor;
     std::uint64_t rest;
     const std::uint64_t quotientLow =
-        divideWide(highBelowDivisor ? dividendHigh : dividendHigh % divisor, static_cast<std::uint64_t>(dividend), divisor, rest);
+        divide128By64(highBelowDivisor ? dividendHigh : dividendHigh % divisor, static_cast<std::uint64_t>(dividend), divisor, rest);
     if (quotient != nullptr) {
         // The quotient is at most the dividend, below 10^36: its quotient by
         // 10^18 fits in 64 bits, as the hardware division needs.
         std::uint64_t quotientTop = quotientLow / baseSquared;
         std::uint64_t quotientBottom = quotientLow % baseSquared;
         if (quotientHigh != 0) {
-            quotientTop = divideWide(quotientHigh, quotientLow, baseSquared, quotientBottom);
+            quotientTop = divide128By64(quotientHigh, quotientLow, baseSquared, quotientBottom);
         }
         storeShort(*quotient, quotientTop, quotientBottom, a.nonNegative != b.nonNegative);
     }

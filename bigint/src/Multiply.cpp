@@ -121,7 +121,7 @@ void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b,
         for (std::size_t i = first; i <= last; ++i) {
             sum += uint128{aDigits[i]} * bDigits[k - i];
         }
-        carry[k] = detail::divideWide(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum), digitBase, low[k]);
+        carry[k] = detail::divide128By64(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum), digitBase, low[k]);
     }
     // Digit k is low[k] + carry[k - 1], brought into range from the bottom.
     std::uint64_t pending = 0;

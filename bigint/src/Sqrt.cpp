@@ -1,7 +1,8 @@
 // Integer square root.
 //
 // Values of up to four limbs (below 10^36) use the floating-point root,
-// corrected to the exact floor; the header does so below 2^64.  Longer
+// made exact (see floorSqrtWide); the header does so for the values that
+// carry their magnitude in a note.  Longer
 // values take one step of Newton's iteration x' = floor((x + floor(v / x)) / 2)
 // from a start found from the root of the top half of the limbs, found the
 // same way, and then one squaring decides between the two values the step
@@ -53,7 +54,7 @@ std::uint64_t InfInt::floorSqrtWide(Wide value) noexcept {
     const double approximate = static_cast<double>(high) * 0x1p64 + static_cast<double>(low);
     const std::uint64_t start = static_cast<std::uint64_t>(std::sqrt(approximate));
     std::uint64_t rest;
-    std::uint64_t root = (start + detail::divideWide(high, low, start, rest)) / 2;
+    std::uint64_t root = (start + detail::divide128By64(high, low, start, rest)) / 2;
     if (uint128{root} * root > value) {
         --root;
     }

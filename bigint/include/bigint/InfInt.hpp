@@ -25,8 +25,8 @@ __extension__ typedef unsigned __int128 uint128;
 
 // (high * 2^64 + low) / divisor, for high < divisor; the remainder goes to
 // `rest`.  One hardware division where there is one for 128 by 64 bits.
-BIGINT_INLINE std::uint64_t divideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
-                                       std::uint64_t& rest) noexcept {
+BIGINT_INLINE std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                                          std::uint64_t& rest) noexcept {
 #if defined(__x86_64__) && defined(__GNUC__)
     std::uint64_t quotient;
     asm("divq %[divisor]" : "=a"(quotient), "=d"(rest) : [divisor] "rm"(divisor), "a"(low), "d"(high) : "cc");
@@ -51,8 +51,9 @@ BIGINT_INLINE std::uint64_t divideWide(std::uint64_t high, std::uint64_t low, st
 // A note on `limbs`, when there is one, says that the limbs are in normal
 // form (the sign is `nonNegative` alone) and gives their magnitude: the
 // magnitude itself when it is below 2^64 - 2, or else wideNote, which says
-// only that it is at least 2^64 - 2.  Every result carries one; the container
-// drops it on every change made through its interface.
+// only that it is at least 2^64 - 2.  Every result carries one (but 2^64 - 1,
+// whose magnitude is the container's noNote); the container drops it on every
+// change made through its interface.
 //
 // The fields are public so that code can build a value limb by limb (the
 // "working form": limbs of any sign, out of range, leading zeros) and bring it
@@ -349,7 +350,7 @@ private:
             return;
         }
         std::uint64_t low;
-        const std::uint64_t top = detail::divideWide(high, static_cast<std::uint64_t>(magnitude), limbBaseSquared, low);
+        const std::uint64_t top = detail::divide128By64(high, static_cast<std::uint64_t>(magnitude), limbBaseSquared, low);
         const std::uint64_t lowHigh = low / limbBase;
         const std::uint64_t topHigh = top / limbBase;
         limbs.setShortSize(3 + static_cast<std::uint32_t>(topHigh != 0));
@@ -656,7 +657,7 @@ private:
             const std::uint64_t quotientHigh = high < divisor ? 0 : high / divisor;
             std::uint64_t rest;
             const std::uint64_t quotientLow =
-                detail::divideWide(high - quotientHigh * divisor, static_cast<std::uint64_t>(x), divisor, rest);
+                detail::divide128By64(high - quotientHigh * divisor, static_cast<std::uint64_t>(x), divisor, rest);
             q = (Wide{quotientHigh} << 64) | quotientLow;
             r = rest;
         } else {
