@@ -82,4 +82,29 @@ TEST(Compare, AgreesWithGmp) {
     }
 }
 
+// Long values that differ in one limb, at every position, so that the
+// difference falls in every place of the blocks that long comparisons pass
+// at once, and in the limbs left below them.
+TEST(Compare, LongValuesDifferingInOneLimb) {
+    Random rng = seededRandom();
+    for (const std::size_t length : {5u, 8u, 9u, 16u, 17u, 23u, 40u}) {
+        const std::vector<int> limbs = makeLimbs(rng, length, Shape::random);
+        const InfInt a = withFields(limbs, true);
+        EXPECT_TRUE(relationsAre(a, withFields(limbs, true), {true, false, false, true, false})) << length;
+        for (std::size_t k = 0; k < length; ++k) {
+            std::vector<int> changed = limbs;
+            changed[k] = changed[k] == M ? M - 1 : changed[k] + 1;
+            const mpz_class x = denotedValue(limbs, true);
+            const mpz_class y = denotedValue(changed, true);
+            for (const bool negative : {false, true}) {
+                const InfInt b = withFields(changed, !negative);
+                const InfInt c = withFields(limbs, !negative);
+                const int order = negative ? cmp(-x, -y) : cmp(x, y);
+                EXPECT_TRUE(relationsAre(c, b, {order == 0, order != 0, order < 0, order <= 0, order > 0}))
+                    << length << " limbs, limb " << k << (negative ? ", negative" : "");
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <type_traits>
@@ -140,14 +141,7 @@ public:
         if (count <= LimbVector::inlineCapacity) {
             return sameShortLimbsFrom<1>(limbs, other.limbs, static_cast<std::uint32_t>(count));
         }
-        const int* mine = limbs.heapData();
-        const int* theirs = other.limbs.heapData();
-        for (std::size_t k = count; --k > 0;) {
-            if (mine[k] != theirs[k]) {
-                return false;
-            }
-        }
-        return true;
+        return highestDifference(limbs.heapData(), other.limbs.heapData(), count) == 0;
     }
     BIGINT_INLINE bool operator!=(const InfInt& other) const noexcept { return !(*this == other); }
     BIGINT_INLINE bool operator<(const InfInt& other) const noexcept {
@@ -526,12 +520,26 @@ private:
         }
         const int* mine = limbs.heapData();
         const int* theirs = other.limbs.heapData();
-        for (std::size_t k = count; k-- > 0;) {
-            if (mine[k] != theirs[k]) {
-                return mine[k] < theirs[k] ? -1 : 1;
-            }
+        const std::size_t differing = highestDifference(mine, theirs, count);
+        if (differing == 0) {
+            return 0;
         }
-        return 0;
+        return mine[differing - 1] < theirs[differing - 1] ? -1 : 1;
+    }
+
+    // For two sequences of `count` limbs on the heap: k such that limbs k and
+    // up are the same and limb k - 1 is not, or 0 when all are the same.
+    // Blocks of eight equal limbs from the top pass with one wide comparison
+    // each; the limbs left and the block that differs go one by one.
+    BIGINT_INLINE static std::size_t highestDifference(const int* mine, const int* theirs, std::size_t count) noexcept {
+        std::size_t k = count;
+        while (k >= 8 && std::memcmp(mine + k - 8, theirs + k - 8, 8 * sizeof(int)) == 0) {
+            k -= 8;
+        }
+        while (k > 0 && mine[k - 1] == theirs[k - 1]) {
+            --k;
+        }
+        return k;
     }
 
     // a + b, or a - b when `subtract`, into `out` (which may be a or b), when
