@@ -100,20 +100,26 @@ constexpr std::size_t pairedMaxLength = 96;
 
 void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     constexpr std::uint64_t digitBase = std::uint64_t{base} * base;
+    constexpr std::size_t maxColumns = pairedMaxLength / 2 + pairedLimbs / 2;
     std::uint64_t aDigits[pairedMaxLength / 2];
     std::uint64_t bDigits[pairedLimbs / 2];
     auto toDigits = [](std::uint64_t* digits, const int* limbs, std::size_t length) {
-        for (std::size_t i = 0; 2 * i < length; ++i) {
-            const std::uint64_t high = 2 * i + 1 < length ? static_cast<std::uint32_t>(limbs[2 * i + 1]) : 0;
-            digits[i] = high * base + static_cast<std::uint32_t>(limbs[2 * i]);
+        const std::size_t pairs = length / 2;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            digits[i] = std::uint64_t{static_cast<std::uint32_t>(limbs[2 * i + 1])} * base + static_cast<std::uint32_t>(limbs[2 * i]);
+        }
+        if (length % 2 != 0) {
+            digits[pairs] = static_cast<std::uint32_t>(limbs[length - 1]);
         }
         return (length + 1) / 2;
     };
     const std::size_t aCount = toDigits(aDigits, a, aLength);
     const std::size_t bCount = toDigits(bDigits, b, bLength);
     const std::size_t columns = aCount + bCount - 1;
-    std::uint64_t low[pairedMaxLength / 2 + pairedLimbs / 2];
-    std::uint64_t carry[pairedMaxLength / 2 + pairedLimbs / 2];
+    // Column k leaves low[k] in digit k and carryIn[k + 1] for digit k + 1.
+    std::uint64_t low[maxColumns + 1];
+    std::uint64_t carryIn[maxColumns + 1];
+    carryIn[0] = 0;
     for (std::size_t k = 0; k < columns; ++k) {
         uint128 sum = 0;
         const std::size_t first = k < bCount ? 0 : k - bCount + 1;
@@ -121,13 +127,16 @@ void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b,
         for (std::size_t i = first; i <= last; ++i) {
             sum += uint128{aDigits[i]} * bDigits[k - i];
         }
-        carry[k] = detail::divide128By64(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum), digitBase, low[k]);
+        carryIn[k + 1] = detail::divide128By64(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum), digitBase, low[k]);
     }
-    // Digit k is low[k] + carry[k - 1], brought into range from the bottom.
-    std::uint64_t pending = 0;
+    low[columns] = 0;
+    // The digits brought into range from the bottom, and written as limbs;
+    // an odd total length has no room for the high limb of the top digit,
+    // which is 0.
     const std::size_t outLength = aLength + bLength;
-    for (std::size_t k = 0; 2 * k < outLength; ++k) {
-        const std::uint64_t total = (k < columns ? low[k] : 0) + (k > 0 ? carry[k - 1] : 0) + pending;
+    std::uint64_t pending = 0;
+    for (std::size_t k = 0; k < (outLength + 1) / 2; ++k) {
+        const std::uint64_t total = low[k] + carryIn[k] + pending;
         pending = total / digitBase;
         const std::uint64_t digit = total - pending * digitBase;
         const std::uint64_t high = digit / base;
