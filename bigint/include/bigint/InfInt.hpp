@@ -595,25 +595,32 @@ private:
         return true;
     }
 
-    // a * b below 10^36, where one of them is below 2^64.  The other is then
-    // high * 2^64 + low with high below 2^56, and a product below 10^36 < 2^120
-    // needs high * y below 2^56, which keeps the sum below from wrapping.
+    // a * b below 10^36, where one of them is below 2^64: one multiplication
+    // when both are.  Otherwise the larger is high * 2^64 + low with high
+    // below 2^56, and a product below 10^36 < 2^120 needs high * y below
+    // 2^56, which keeps the sum below from wrapping.
     BIGINT_INLINE static bool multiplyWide(const InfInt& a, const InfInt& b, InfInt& out) noexcept {
         Wide x;
         Wide y;
         if (!a.magnitudeWide(x) || !b.magnitudeWide(y)) {
             return false;
         }
-        if ((x >> 64) != 0 && (y >> 64) != 0) {
-            return false;
+        Wide product;
+        if (((x | y) >> 64) == 0) {
+            product = Wide{static_cast<std::uint64_t>(x)} * static_cast<std::uint64_t>(y);
+        } else {
+            if ((x >> 64) != 0 && (y >> 64) != 0) {
+                return false;
+            }
+            const Wide larger = x > y ? x : y;
+            const std::uint64_t smaller = static_cast<std::uint64_t>(x > y ? y : x);
+            std::uint64_t highProduct;
+            if (productOverflows(static_cast<std::uint64_t>(larger >> 64), smaller, highProduct) ||
+                (highProduct >> 56) != 0) {
+                return false;
+            }
+            product = Wide{static_cast<std::uint64_t>(larger)} * smaller + (Wide{highProduct} << 64);
         }
-        const Wide larger = x > y ? x : y;
-        const std::uint64_t smaller = static_cast<std::uint64_t>(x > y ? y : x);
-        std::uint64_t highProduct;
-        if (productOverflows(static_cast<std::uint64_t>(larger >> 64), smaller, highProduct) || (highProduct >> 56) != 0) {
-            return false;
-        }
-        const Wide product = Wide{static_cast<std::uint64_t>(larger)} * smaller + (Wide{highProduct} << 64);
         if (product >= wideLimit) {
             return false;
         }
