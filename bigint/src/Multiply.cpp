@@ -156,34 +156,42 @@ void addInto(int* target, std::size_t targetLength, const int* source, std::size
 void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
 // Dispatches on the shape of the operands; aLength >= bLength.
+// out = x * y from x cut into slices of `slice` limbs: the product of each
+// slice with y, which product(target, slice, length) writes as length +
+// yLength limbs, goes in at the slice's place, the first one directly and the
+// others added.  partial has room for slice + yLength limbs.
+template <class Product>
+void multiplyBySlices(int* out, const int* x, std::size_t xLength, std::size_t yLength, std::size_t slice, int* partial,
+                      Product product) {
+    const std::size_t first = std::min(xLength, slice);
+    product(out, x, first);
+    std::fill(out + first + yLength, out + xLength + yLength, 0);
+    for (std::size_t offset = first; offset < xLength; offset += slice) {
+        const std::size_t length = std::min(xLength - offset, slice);
+        product(partial, x + offset, length);
+        addInto(out + offset, xLength + yLength - offset, partial, length + yLength);
+    }
+}
+
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     if (bLength < karatsubaThreshold && aLength <= pairedMaxLength) {
-        // b in pieces of at most pairedLimbs limbs, each product added in at
-        // its place.
-        const std::size_t firstPiece = std::min(bLength, pairedLimbs);
-        pairedSchoolbook(out, a, aLength, b, firstPiece);
-        std::fill(out + aLength + firstPiece, out + aLength + bLength, 0);
-        for (std::size_t offset = firstPiece; offset < bLength; offset += pairedLimbs) {
-            const std::size_t piece = std::min(bLength - offset, pairedLimbs);
-            int partial[pairedMaxLength + pairedLimbs];
-            pairedSchoolbook(partial, a, aLength, b + offset, piece);
-            addInto(out + offset, aLength + bLength - offset, partial, aLength + piece);
-        }
+        // b in pieces of at most pairedLimbs limbs.
+        int partial[pairedMaxLength + pairedLimbs];
+        multiplyBySlices(out, b, bLength, aLength, pairedLimbs, partial, [&](int* target, const int* piece, std::size_t length) {
+            pairedSchoolbook(target, a, aLength, piece, length);
+        });
     } else if (bLength < karatsubaThreshold) {
         schoolbook(out, a, aLength, b, bLength);
     } else if (aLength >= 2 * bLength) {
-        // Unbalanced: multiply b by slices of a of b's length and add up.
-        std::fill(out, out + aLength + bLength, 0);
+        // Unbalanced: b by slices of a of b's length.
         std::vector<int> partial(2 * bLength);
-        for (std::size_t offset = 0; offset < aLength; offset += bLength) {
-            const std::size_t slice = std::min(bLength, aLength - offset);
-            if (slice >= bLength) {
-                multiplyOrdered(partial.data(), a + offset, slice, b, bLength);
+        multiplyBySlices(out, a, aLength, bLength, bLength, partial.data(), [&](int* target, const int* slice, std::size_t length) {
+            if (length >= bLength) {
+                multiplyOrdered(target, slice, length, b, bLength);
             } else {
-                multiplyOrdered(partial.data(), b, bLength, a + offset, slice);
+                multiplyOrdered(target, b, bLength, slice, length);
             }
-            addInto(out + offset, aLength + bLength - offset, partial.data(), slice + bLength);
-        }
+        });
     } else {
         karatsuba(out, a, aLength, b, bLength);
     }

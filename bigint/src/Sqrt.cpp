@@ -1,13 +1,12 @@
 // Integer square root.
 //
-// Values of up to four limbs (below 10^36) use the floating-point root,
-// made exact (see floorSqrtWide); the header does so for the values that
-// carry their magnitude in a note.  Longer
-// values take one step of Newton's iteration x' = floor((x + floor(v / x)) / 2)
-// from a start found from the root of the top half of the limbs, found the
-// same way, and then one squaring decides between the two values the step
-// can give.  With v of n limbs, r = sqrt(v) (real) and s = floor((n - 1) / 4)
-// >= 1:
+// Values of up to four limbs (below 10^36) use the floating-point root, made
+// exact (see floorSqrtWide); the header does so for the values that carry
+// their magnitude in a note.  Longer values take one step of Newton's
+// iteration x' = floor((x + floor(v / x)) / 2) from a start found from the
+// root of the top half of the limbs, found the same way, and then one
+// squaring decides between the two values the step can give.  With v of n
+// limbs, r = sqrt(v) (real) and s = floor((n - 1) / 4) >= 1:
 //
 //  - H = floor(v / B^2s) has n - 2s >= 2s + 1 limbs, so its floor root t is
 //    at least B^s.  H * B^2s <= v < (H + 1) * B^2s <= (t + 1)^2 * B^2s, so
