@@ -2,24 +2,27 @@
 //
 // Values of up to four limbs (below 10^36) use the floating-point root, made
 // exact (see floorSqrtWide); the header does so for the values that carry
-// their magnitude in a note.  Longer values take one step of Newton's
-// iteration x' = floor((x + floor(v / x)) / 2) from a start found from the
-// root of the top half of the limbs, found the same way, and then one
-// squaring decides between the two values the step can give.  With v of n
-// limbs, r = sqrt(v) (real) and s = floor((n - 1) / 4) >= 1:
+// their magnitude in a note.  Longer values use Zimmermann's recursive
+// square root ("Karatsuba Square Root", 1999), which finds the root together
+// with the remainder v - root^2.  For v of n >= 5 limbs, take
+// k = floor((n - 1) / 4) and b = B^k, and write v = h * b^2 + a1 * b + a0
+// with a1 and a0 below b; h has n - 2k >= 2k + 1 limbs, so h >= b^2.
 //
-//  - H = floor(v / B^2s) has n - 2s >= 2s + 1 limbs, so its floor root t is
-//    at least B^s.  H * B^2s <= v < (H + 1) * B^2s <= (t + 1)^2 * B^2s, so
-//    the start x = (t + 1) * B^s lies above r, by e = x - r <= B^s.
-//  - The step gives x' = floor((x + v / x) / 2) (an inner floor of a
-//    quotient does not change the outer one), and (x + v / x) / 2 is
-//    r + e^2 / (2x) <= r + B^2s / (2 (t + 1) B^s) < r + 1/2, and at least r.
-//    So x' is floor(r) or floor(r) + 1: x' * x' > v says which.
-//  - floor(v / x) = floor(floor(v / B^s) / (t + 1)), a division of about 3n/4
-//    limbs by n/4, not of n limbs by n/2.
+//  1. Find s' and r' with h = s'^2 + r', 0 <= r' <= 2s', by recursion.
+//     s' >= b, as h >= b^2.
+//  2. Divide r' * b + a1 by 2s': quotient q, remainder u.
+//  3. Then v = (s' * b + q)^2 + u * b + a0 - q^2, so s = s' * b + q with
+//     r = u * b + a0 - q^2 is a root and remainder except that r may be
+//     negative.
+//  4. If r < 0, lower s by one and raise r by 2s + 1 (the new s).
 //
-// The cost is that of the division and the squaring, plus the same for the
-// top half: a small multiple of one division.
+// Step 4 is needed at most once.  From step 2, q <= (2s' * b + b - 1) / 2s'
+// < b + 1, so q <= b and q^2 <= b^2 <= 2s' * b < 2s, which makes
+// r > -2s: (s - 1)^2 <= v.  And r <= (2s' - 1) * b + b - 1 < 2s + 1, so
+// v < (s + 1)^2.  The division has a quotient of about k limbs and the
+// squaring is of q, k limbs, so each level costs about a quarter of the
+// work of a division of v by its root, plus the level below on half the
+// limbs.
 #include "Kernels.hpp"
 #include "Operand.hpp"
 
@@ -60,48 +63,71 @@ std::uint64_t InfInt::floorSqrtWide(Wide value) noexcept {
     return root;
 }
 
-namespace {
-
-// floor(sqrt(value)) for a positive value in normal form.
-InfInt sqrtPositive(const InfInt& value) {
-    const std::size_t count = value.limbs.size();
-    if (count <= shortLimbs) {
-        return value.intSqrt();  // the short path below, or the header's
-    }
-    // The start and the one step, as described at the top.
-    const std::size_t shift = (count - 1) / 4;
-    const InfInt tPlusOne = sqrtPositive(highLimbs(value, 2 * shift)) + InfInt(1);
-    InfInt start = tPlusOne;
-    start.limbs.insert(start.limbs.begin(), shift, 0);
-    InfInt root = (start + highLimbs(value, shift) / tPlusOne) / InfInt(2);
-    if (root * root > value) {
-        root -= InfInt(1);
-    }
-    return root;
+// high * B^count + the limbs source[from .. from + count - 1], in normal form.
+InfInt InfInt::withLowLimbs(const InfInt& high, const InfInt& source, std::size_t from, std::size_t count) {
+    const bool highIsZero = high.limbs.size() == 1 && high.limbs[0] == 0;
+    const std::size_t highLength = highIsZero ? 0 : high.limbs.size();
+    InfInt result{Empty{}};
+    result.limbs.resizeForOverwrite(count + highLength);
+    int* out = result.limbs.data();
+    std::copy(source.limbs.data() + from, source.limbs.data() + from + count, out);
+    std::copy(high.limbs.data(), high.limbs.data() + highLength, out + count);
+    result.limbs.resize(kernels::trimmedLength(out, count + highLength));
+    result.nonNegative = true;
+    result.noteMagnitude();
+    return result;
 }
 
-}  // namespace
+// Root and (unless remainder is null) remainder of a positive value in
+// normal form, as described at the top.
+void InfInt::sqrtRemainder(const InfInt& value, InfInt& root, InfInt* remainder) {
+    const std::size_t count = value.limbs.size();
+    if (count <= shortLimbs) {
+        Wide magnitude = 0;
+        for (std::size_t i = count; i-- > 0;) {
+            magnitude = magnitude * limbBase + static_cast<std::uint32_t>(value.limbs.limb(static_cast<std::uint32_t>(i)));
+        }
+        const std::uint64_t shortRoot = floorSqrtWide(magnitude);
+        root.setMagnitude(shortRoot, false);
+        if (remainder != nullptr) {
+            remainder->setMagnitudeWide(magnitude - Wide{shortRoot} * shortRoot, false);
+        }
+        return;
+    }
+    const std::size_t k = (count - 1) / 4;
+    InfInt highRoot{Empty{}};
+    InfInt highRemainder{Empty{}};
+    sqrtRemainder(highLimbs(value, 2 * k), highRoot, &highRemainder);
+    InfInt q{Empty{}};
+    InfInt u{Empty{}};
+    divideLarge(withLowLimbs(highRemainder, value, k, k), highRoot * 2, &q, &u);
+    q.noteMagnitude();
+    u.noteMagnitude();
+    root = std::move(highRoot);
+    root.limbs.insert(root.limbs.begin(), k, 0);
+    root.noteMagnitude();
+    root += q;
+    const InfInt low = withLowLimbs(u, value, 0, k);
+    const InfInt qSquared = q * q;
+    if (low < qSquared) {
+        root -= InfInt(1);
+        if (remainder != nullptr) {
+            *remainder = low - qSquared + root * 2 + InfInt(1);
+        }
+    } else if (remainder != nullptr) {
+        *remainder = low - qSquared;
+    }
+}
 
 InfInt InfInt::sqrtLarge(const InfInt& value) {
-    std::uint32_t limb[shortLimbs];
-    std::size_t count;
-    if (value.nonNegative && loadShort(value, limb, count) && (count > 1 || limb[0] != 0)) {
-        // Positive, in normal form and below 10^36 < 2^120: the root is below
-        // 10^18 and fits in 64 bits.
-        uint128 magnitude = 0;
-        for (std::size_t i = count; i-- > 0;) {
-            magnitude = magnitude * limbBase + limb[i];
-        }
-        InfInt root{Empty{}};
-        root.setMagnitude(floorSqrtWide(magnitude), false);
-        return root;
-    }
     const Operand operand(value);
     if (operand.negative || operand.isZero()) {
         std::cerr << "intSqrt called for non-positive integer: " << value << std::endl;
         return InfInt(0);
     }
-    return sqrtPositive(operand.value());  // made by operators, so noted when short
+    InfInt root{Empty{}};
+    sqrtRemainder(operand.value(), root, nullptr);
+    return root;
 }
 
 }  // namespace bigint

@@ -79,8 +79,8 @@ TEST(IntSqrt, EverySmallValue) {
 }
 
 // r * r - 1, r * r and r * r + 1 for roots around the limb boundaries and the
-// limits of 32 and 64 bits, where the floating-point start and the long
-// iteration take over from each other, and up to 10^18 - 1, the largest root
+// limits of 32 and 64 bits, where the floating-point root and the recursion
+// take over from each other, and up to 10^18 - 1, the largest root
 // of four limbs; each value as built from limbs and as an operation makes it.
 TEST(IntSqrt, AroundPerfectSquares) {
     const mpz_class centres[] = {
@@ -145,11 +145,11 @@ TEST(IntSqrt, LargeValuesAgreeWithGmp) {
 }
 
 // Values of every length from 5 to 160 limbs (every length modulo 4, which
-// sets how the limbs split between the start and the Newton step): a power
+// sets how the recursion splits the limbs): a power
 // of the base (top limb 1, where the start is least precise), all limbs
 // 999999999, and r^2 - 1, r^2 and r^2 + 2r = (r + 1)^2 - 1 for r the root of
-// a random value with a top limb of 1 or 999999998.  The one Newton step
-// lands on the floor root for some and one above it for others.
+// a random value with a top limb of 1 or 999999998.  The estimate of the last
+// step is the floor root for some and one above it for others.
 TEST(IntSqrt, EveryLengthAroundSquares) {
     Random rng = seededRandom();
     for (std::size_t n = 5; n <= 160 && !::testing::Test::HasFailure(); ++n) {
