@@ -6,13 +6,14 @@
 //
 // Short cases come first.  Values of up to four limbs that carry their
 // magnitude in a note get here only to report a zero divisor: the header
-// divides them with the machine's own instructions.  Other dividends of up to four limbs (below
-// 10^36 < 2^120) by a divisor below 2^64 take two 128-by-64-bit divisions.  A dividend of smaller magnitude than the divisor
+// divides them with the machine's own instructions.  Other dividends of up
+// to four limbs (below 10^36 < 2^120) by a divisor below 2^64 take two
+// 128-by-64-bit divisions.  A dividend of smaller magnitude than the divisor
 // gives quotient 0 and remainder u.  A one-limb divisor is short division:
 // one 64-bit division per dividend limb, carrying the remainder down.
 //
 // Longer divisors use Knuth's algorithm D (The Art of Computer Programming,
-// vol. 2, 4.3.1), which finds each quotient limb from an estimate that is
+// vol. 2, 4.3.1), which finds each quotient digit from an estimate that is
 // never too small and at most two too large:
 //
 //  1. Normalise.  Multiply u and v by d = floor(B / (v[n-1] + 1)).  This does
@@ -20,21 +21,29 @@
 //     which is what keeps the estimate below close.  (Knuth shifts by a power
 //     of two; our base is not one, so we multiply.)  u gains a limb on top.
 //
-//  2. For each quotient position j, from the top down, the current remainder
-//     window is u[j .. j+n], n+1 limbs, and is less than B * v.
-//     Estimate qhat = (u[j+n] * B + u[j+n-1]) / v[n-1], with remainder rhat.
-//     While qhat >= B, or qhat * v[n-2] > rhat * B + u[j+n-2], lower qhat by
-//     one and raise rhat by v[n-1] (stopping once rhat >= B, when the test can
-//     no longer succeed).  After this refinement qhat is the true quotient
-//     limb or one too large.
+//  2. Steps 3 and 4 run on pairs of limbs, digits of C = B^2 = 10^18, so
+//     that one 64-by-64-bit product does the work of four limb products.  A
+//     divisor of odd length gets a zero limb below it, and so does the
+//     dividend (both times B, which keeps the quotient); the top pair of v is
+//     then at least C/2.  Below, u, v and n count pairs.
 //
-//  3. Multiply and subtract: u[j .. j+n] -= qhat * v.  If the result went
-//     negative, qhat was one too large: add v back once and lower qhat.
-//     This add-back is rare (about 2 / B of the steps on random data).
+//  3. For each quotient digit j, from the top down, the current remainder
+//     window is u[j .. j+n], n+1 digits, and is less than C * v.
+//     Estimate qhat = (u[j+n] * C + u[j+n-1]) / v[n-1] (one 128-by-64-bit
+//     division; C - 1 when u[j+n] = v[n-1]), with remainder rhat.  While
+//     qhat * v[n-2] > rhat * C + u[j+n-2], lower qhat by one and raise rhat
+//     by v[n-1] (stopping once rhat >= C, when the test can no longer
+//     succeed).  After this refinement qhat is the true quotient digit or
+//     one too large.
 //
-//  4. The remaining u[0 .. n-1] divided by d is the remainder.
+//  4. Multiply and subtract: u[j .. j+n] -= qhat * v, each product below
+//     C^2 split into two digits by multiplication with a reciprocal.  If the
+//     result went negative, qhat was one too large: add v back once and
+//     lower qhat.  This add-back is rare (about 2 / C of the steps on random
+//     data).
 //
-// All intermediate products are below B^2 = 10^18 and fit in 64 bits.
+//  5. The remaining u[0 .. n-1], back in limbs less the padded one, divided
+//     by d is the remainder.
 //
 // Algorithm D costs about n * m limb products for an m-limb quotient, which
 // is quadratic when both are long.  Long divisions use the recursive method
@@ -75,9 +84,10 @@
 //      digit).  The top block takes what is left over and is the short one.
 //
 //  R4. A block whose quotient or divisor is shorter than recursionThreshold
-//      limbs goes to the loop of step 2, the base case.  Every block leaves
-//      its remainder where its dividend was, in the low n limbs with zero
-//      limbs above, as step 2 does, so the remainder comes out as in step 4.
+//      limbs goes to the loop of steps 2 to 4, the base case.  Every block
+//      leaves its remainder where its dividend was, in the low n limbs with
+//      zero limbs above, as that loop does, so the remainder comes out as in
+//      step 5.
 //
 // With M(n) the cost of an n-by-n-limb multiplication, a balanced division
 // costs D(n) = 2 D(n/2) + 2 M(n/2); with Karatsuba's M(n/2) = M(n) / 3 that
@@ -96,81 +106,143 @@ namespace bigint {
 namespace {
 
 using kernels::base;
+using kernels::uint128;
+using detail::divide128By64;
+
+constexpr std::uint64_t baseSquared = std::uint64_t{base} * base;
 
 // Blocks whose quotient or divisor is shorter than this many limbs go to the
-// loop of algorithm D (step R4).  Measured with bench/bigint_bench (BM_Div,
-// BM_Mod, BM_Sqrt at 100, 1000 and 10000 limbs, --benchmark_min_time=0.3)
-// and with 2n-by-n divisions at 8 to 3000 limbs timed beside mpz_tdiv_q, the
-// library built with thresholds 4, 8, 12, 16, 20, 24, 32, 48, 64, 96, 128,
-// 192 and none (algorithm D alone).  BM_Div, InfInt/mpz at 100, 1000 and
-// 10000 limbs: none 18.2, 33.5, 98; 64: 17.8, 10.6, 10.1; 32: 13.0, 9.0,
-// 11.7; 16: 10.7, 8.4, 9.7; 8: 9.9, 8.4, 9.9 (BM_Mod alike; BM_Sqrt at 1000
-// limbs 33.4 at 64, 25.0 at 16, 24.8 at 8).  In the sweep, 8 was the fastest
-// or within 1% of it from 16 limbs up (2-11% ahead of 12 and 16 between 24
-// and 200 limbs), 3% behind algorithm D alone at 8 limbs; 4 lost 6-24% below
-// 100 limbs.  It is this low because the multiply-and-subtract of step 3
-// costs about four times as much per limb product as the schoolbook
-// multiplication (algorithm D at 64 limbs against BM_Mul at 100), so moving
-// products into multiplications pays even where it saves few of them.
-constexpr std::size_t recursionThreshold = 8;
+// loop of algorithm D (step R4).  With the loop on pairs of limbs, measured
+// by 2n-by-n divisions at 10 to 1000 limbs (minimum of 200 timed bursts
+// each, three alternating runs), the library built with thresholds 8, 12,
+// 16, 24, 32 and 64: 12 to 32 came out level within the machine's noise
+// (+-10%), 8 was 1.25 times slower at 10-30 limbs and 64 1.2-1.3 times
+// slower at 100-1000.  (With the loop on single limbs, which cost about four
+// times as much per limb product as the schoolbook multiplication, 8 had
+// been the best.)
+constexpr std::size_t recursionThreshold = 16;
 
-// Steps 2 and 3 of algorithm D, in place, on a normalised divisor.  nu has
+// high and low with p = high * C + low, low < C, for p < C^2 (C = 10^18),
+// by multiplication: x = floor(p / 2^59) is below 2^61, and with
+// reciprocal = floor(2^123 / C) the high word of x * reciprocal is at most
+// floor(p / C) and above p / C - 0.576 - 2^-3 (the bits of p below 2^59 are
+// worth less than 0.576 of C, and the reciprocal's rounding costs x / 2^64):
+// the high part or one below it, which the low part, below 2C, shows.
+constexpr std::uint64_t reciprocalOfBaseSquared = static_cast<std::uint64_t>((uint128{1} << 123) / baseSquared);
+
+std::uint64_t splitBaseSquared(uint128 p, std::uint64_t& low) {
+    const auto x = static_cast<std::uint64_t>(p >> 59);
+    const auto high = static_cast<std::uint64_t>((uint128{x} * reciprocalOfBaseSquared) >> 64);
+    const std::uint64_t rest = static_cast<std::uint64_t>(p) - high * baseSquared;
+    const bool over = rest >= baseSquared;
+    low = rest - (over ? baseSquared : 0);
+    return high + over;
+}
+
+// Steps 2 to 4 of algorithm D, in place, on a normalised divisor.  nu has
 // `length` limbs, nv has n >= 2 limbs with a top limb of at least B/2, and
 // the top n limbs of nu are below nv.  Finds the length - n quotient limbs
 // (stored in `quotient` unless it is null) and leaves the remainder in
-// nu[0 .. n-1] with zero limbs above it.
+// nu[0 .. n-1] with zero limbs above it.  The pairs padded as in step 2 have
+// a zero limb on top of the dividend where its length would be odd, and
+// the padded limb below the remainder is 0.
 void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* quotient) {
-    const std::uint64_t vTop = static_cast<std::uint32_t>(nv[n - 1]);
-    const std::uint64_t vNext = static_cast<std::uint32_t>(nv[n - 2]);
-    // numerator / vTop by multiplication with a reciprocal found once: with
-    // reciprocal = floor((2^64 - 1) / vTop) > 2^64 / vTop - 2 and a numerator
-    // below 10^18 < 2^60, the high word of numerator * reciprocal is at most
-    // the quotient and above the quotient less 1 + 2^-3, so the quotient or
-    // one below it; the remainder says which.
-    const std::uint64_t reciprocal = UINT64_MAX / vTop;
-    for (std::size_t j = length - n; j-- > 0;) {
-        int* window = nu + j;
-        const std::uint64_t numerator = std::uint64_t{static_cast<std::uint32_t>(window[n])} * base + static_cast<std::uint32_t>(window[n - 1]);
-        std::uint64_t qhat = static_cast<std::uint64_t>((kernels::uint128{numerator} * reciprocal) >> 64);
-        std::uint64_t rhat = numerator - qhat * vTop;
-        while (rhat >= vTop) {
-            ++qhat;
-            rhat -= vTop;
+    const std::size_t pad = n % 2;
+    const std::size_t vPairs = (n + pad) / 2;
+    const std::size_t uPairs = (length + pad + 1) / 2;
+    const std::size_t digits = uPairs - vPairs;  // of the quotient, in base C
+    constexpr std::size_t stackWords = 256;
+    std::uint64_t onStack[stackWords];
+    std::vector<std::uint64_t> onHeap;
+    const std::size_t words = uPairs + vPairs + digits;
+    if (words > stackWords) {
+        onHeap.resize(words);
+    }
+    std::uint64_t* u = words > stackWords ? onHeap.data() : onStack;
+    std::uint64_t* v = u + uPairs;
+    std::uint64_t* q = v + vPairs;
+    // Limb k of the padded operand, for k below 2 * pairs.
+    auto limbOf = [pad](const int* limbs, std::size_t count, std::size_t k) -> std::uint64_t {
+        return k < pad || k - pad >= count ? 0 : static_cast<std::uint32_t>(limbs[k - pad]);
+    };
+    for (std::size_t i = 0; i < uPairs; ++i) {
+        u[i] = limbOf(nu, length, 2 * i) + limbOf(nu, length, 2 * i + 1) * base;
+    }
+    for (std::size_t i = 0; i < vPairs; ++i) {
+        v[i] = limbOf(nv, n, 2 * i) + limbOf(nv, n, 2 * i + 1) * base;
+    }
+
+    const std::uint64_t vTop = v[vPairs - 1];
+    for (std::size_t j = digits; j-- > 0;) {
+        std::uint64_t* window = u + j;
+        const std::uint64_t top = window[vPairs];
+        const std::uint64_t next = window[vPairs - 1];
+        std::uint64_t qhat;
+        std::uint64_t rhat;
+        if (top >= vTop) {
+            // Only equality is possible; the quotient digit is below C.
+            qhat = baseSquared - 1;
+            rhat = next + vTop;
+        } else {
+            const uint128 numerator = uint128{top} * baseSquared + next;
+            qhat = divide128By64(static_cast<std::uint64_t>(numerator >> 64), static_cast<std::uint64_t>(numerator),
+                                 vTop, rhat);
         }
-        while (qhat >= base || qhat * vNext > rhat * base + static_cast<std::uint32_t>(window[n - 2])) {
-            --qhat;
-            rhat += vTop;
-            if (rhat >= base) {
-                break;
+        if (vPairs >= 2) {
+            const std::uint64_t vNext = v[vPairs - 2];
+            while (rhat < baseSquared && uint128{qhat} * vNext > uint128{rhat} * baseSquared + window[vPairs - 2]) {
+                --qhat;
+                rhat += vTop;
             }
         }
 
-        // Multiply and subtract.  Each product is split on its own, so the
-        // only chain from limb to limb is the borrow (0, 1 or 2) of a short
-        // subtraction: the high part of product i is taken off limb i + 1
-        // together with the low part of product i + 1.
-        std::uint32_t high = 0;
-        int borrow = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint64_t product = qhat * static_cast<std::uint32_t>(nv[i]);
-            const std::uint32_t productHigh = static_cast<std::uint32_t>(product / base);
-            const int take = static_cast<int>(product - std::uint64_t{productHigh} * base + high);  // below 2 * base
-            high = productHigh;
-            int difference = window[i] - take - borrow;  // above -2 * base - 1
-            borrow = (difference < 0) + (difference < -InfInt::limbBase);
-            window[i] = difference + borrow * InfInt::limbBase;
+        // Multiply and subtract, each product split on its own.  Two short
+        // chains run from digit to digit: the carry of the products (a high
+        // part plus 0 or 1) and the borrow of the subtraction (0 or 1).
+        std::uint64_t carry = 0;
+        std::uint64_t borrow = 0;
+        for (std::size_t i = 0; i < vPairs; ++i) {
+            std::uint64_t productLow;
+            const std::uint64_t productHigh = splitBaseSquared(uint128{qhat} * v[i], productLow);
+            std::uint64_t take = productLow + carry;  // below 2C
+            const bool over = take >= baseSquared;
+            take -= over ? baseSquared : 0;
+            carry = productHigh + over;
+            const std::uint64_t subtrahend = take + borrow;
+            borrow = window[i] < subtrahend;
+            window[i] = window[i] - subtrahend + (borrow != 0 ? baseSquared : 0);
         }
-        const std::int64_t top = std::int64_t{window[n]} - high - borrow;
-        if (top < 0) {
+        auto rest = static_cast<std::int64_t>(window[vPairs] - carry - borrow);
+        while (rest < 0) {
+            // qhat was too large (once at most, as refined above): add v back.
             --qhat;
-            window[n] = static_cast<int>(top + kernels::add(window, window, n, nv, n));
-        } else {
-            window[n] = static_cast<int>(top);
+            std::uint64_t carry = 0;
+            for (std::size_t i = 0; i < vPairs; ++i) {
+                const std::uint64_t sum = window[i] + v[i] + carry;
+                carry = sum >= baseSquared;
+                window[i] = sum - carry * baseSquared;
+            }
+            rest += static_cast<std::int64_t>(carry);
         }
-        if (quotient != nullptr) {
-            quotient[j] = static_cast<int>(qhat);
+        window[vPairs] = static_cast<std::uint64_t>(rest);
+        q[j] = qhat;
+    }
+
+    // Back to limbs: the quotient is below B^(length - n), so a limb padded
+    // on top is 0; the remainder drops the padded limb below.
+    auto pairLimb = [](const std::uint64_t* pairs, std::size_t k) {
+        const std::uint64_t pair = pairs[k / 2];
+        return static_cast<int>(k % 2 == 0 ? pair % base : pair / base);
+    };
+    if (quotient != nullptr) {
+        for (std::size_t k = 0; k < length - n; ++k) {
+            quotient[k] = pairLimb(q, k);
         }
     }
+    for (std::size_t k = 0; k < n; ++k) {
+        nu[k] = pairLimb(u, k + pad);
+    }
+    std::fill(nu + n, nu + length, 0);
 }
 
 void divideBlock(int* u, std::size_t m, const int* v, std::size_t n, int* q, int* scratch);
@@ -269,11 +341,6 @@ void divideMagnitudes(const int* u, std::size_t uLength, const int* v, std::size
     }
 }
 
-using kernels::uint128;
-
-constexpr std::uint64_t baseSquared = std::uint64_t{base} * base;
-
-using detail::divide128By64;
 
 // Stores a magnitude below B^4 = 10^36, given as high * 10^18 + low with both
 // parts below 10^18, in normal form.

@@ -85,7 +85,8 @@ void InfInt::sqrtRemainder(const InfInt& value, InfInt& root, InfInt* remainder)
     if (count <= shortLimbs) {
         Wide magnitude = 0;
         for (std::size_t i = count; i-- > 0;) {
-            magnitude = magnitude * limbBase + static_cast<std::uint32_t>(value.limbs.limb(static_cast<std::uint32_t>(i)));
+            const auto limb = static_cast<std::uint32_t>(value.limbs.limb(static_cast<std::uint32_t>(i)));
+            magnitude = magnitude * limbBase + limb;
         }
         const std::uint64_t shortRoot = floorSqrtWide(magnitude);
         root.setMagnitude(shortRoot, false);

@@ -179,6 +179,43 @@ TEST(Divide, AddBackStepForManyShapes) {
     }
 }
 
+// Divisors of two limbs and more are divided on pairs of limbs, digits of
+// C = 10^18 (an odd-length divisor and its dividend times B, one zero limb
+// below), so the same construction in base C: a divisor with top pair
+// T >= C/2, next pair S and lower pairs that are not all zero, and a
+// dividend whose top three pairs are q * (T * C + S) over zero pairs.
+TEST(Divide, AddBackStepOnPairs) {
+    Random rng = seededRandom();
+    const mpz_class C = mpz_class(B) * B;
+    auto pair = [&rng](std::int64_t lo) -> mpz_class {
+        return mpz_class(static_cast<long>(rng.between(lo, M))) * B + rng.limb();
+    };
+    for (int round = 0; round < 400 && !::testing::Test::HasFailure(); ++round) {
+        const int pairs = static_cast<int>(rng.between(3, 6));
+        const int extra = static_cast<int>(rng.between(1, 4));
+        const bool oddLength = rng.chance(50);
+        const mpz_class T = pair(500000000);
+        const mpz_class S = rng.chance(20) ? mpz_class(static_cast<long>(rng.between(0, 1))) : pair(0);
+        const mpz_class q = rng.chance(20) ? mpz_class(static_cast<long>(rng.between(1, 3))) : pair(1);
+        mpz_class lower = 0;
+        for (int i = 0; i + 2 < pairs; ++i) {
+            lower = lower * C + pair(0);
+        }
+        // Not all zero, and a multiple of B where the limb below is padding.
+        lower = (lower / B) * B + B;
+        const mpz_class scale = oddLength ? mpz_class(B) : mpz_class(1);
+        mpz_class y = ((T * C + S) * power(B, 2ul * static_cast<unsigned long>(pairs - 2)) + lower) / scale;
+        mpz_class x = q * (T * C + S) * power(B, 2ul * static_cast<unsigned long>(pairs - 2 + extra)) / scale;
+        if (rng.chance(50)) {
+            x = -x;
+        }
+        if (rng.chance(50)) {
+            y = -y;
+        }
+        EXPECT_TRUE(dividesLikeGmp(x, y)) << pairs << " pairs, extra " << extra << ", odd length " << oddLength;
+    }
+}
+
 // Dividends built as b * q + r for quotients of chosen limb patterns (limbs
 // of 999999999 make every estimate hit its upper clamp; limbs of 0 give
 // zero quotient limbs) and remainders just below the divisor or small.
