@@ -196,23 +196,19 @@ void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* q
             }
         }
 
-        // Multiply and subtract, each product split on its own.  Two short
-        // chains run from digit to digit: the carry of the products (a high
-        // part plus 0 or 1) and the borrow of the subtraction (0 or 1).
+        // Multiply and subtract, each product split on its own; the chain
+        // from digit to digit is the borrow (0, 1 or 2).
         std::uint64_t carry = 0;
-        std::uint64_t borrow = 0;
+        std::int64_t borrow = 0;
         for (std::size_t i = 0; i < vPairs; ++i) {
             std::uint64_t productLow;
             const std::uint64_t productHigh = splitBaseSquared(uint128{qhat} * v[i], productLow);
-            std::uint64_t take = productLow + carry;  // below 2C
-            const bool over = take >= baseSquared;
-            take -= over ? baseSquared : 0;
-            carry = productHigh + over;
-            const std::uint64_t subtrahend = take + borrow;
-            borrow = window[i] < subtrahend;
-            window[i] = window[i] - subtrahend + (borrow != 0 ? baseSquared : 0);
+            const auto difference = static_cast<std::int64_t>(window[i] - productLow - carry) - borrow;  // above -2C - 1
+            borrow = (difference < 0) + (difference < -static_cast<std::int64_t>(baseSquared));
+            window[i] = static_cast<std::uint64_t>(difference + borrow * static_cast<std::int64_t>(baseSquared));
+            carry = productHigh;
         }
-        auto rest = static_cast<std::int64_t>(window[vPairs] - carry - borrow);
+        auto rest = static_cast<std::int64_t>(window[vPairs] - carry) - borrow;
         while (rest < 0) {
             // qhat was too large (once at most, as refined above): add v back.
             --qhat;
