@@ -139,6 +139,41 @@ std::uint64_t splitBaseSquared(uint128 p, std::uint64_t& low) {
     return high + over;
 }
 
+// pairs[0 .. count-1] = the digits of base C of the limbs with `pad` (0 or
+// 1) zero limbs below them and zero limbs above.
+void toPairs(std::uint64_t* pairs, std::size_t count, const int* limbs, std::size_t length, std::size_t pad) {
+    const auto* limb = reinterpret_cast<const std::uint32_t*>(limbs);  // limbs are never negative
+    std::size_t i = 0;
+    if (pad != 0) {
+        pairs[i++] = std::uint64_t{limb[0]} * base;
+    }
+    for (; 2 * i + 1 < length + pad; ++i) {
+        pairs[i] = limb[2 * i - pad] + std::uint64_t{limb[2 * i + 1 - pad]} * base;
+    }
+    if (2 * i < length + pad) {
+        pairs[i] = limb[2 * i - pad];
+        ++i;
+    }
+    std::fill(pairs + i, pairs + count, 0);
+}
+
+// limbs[0 .. length-1] = the limbs of the digits of base C from limb `skip`
+// (0 or 1) of the lowest digit on.
+void fromPairs(int* limbs, std::size_t length, const std::uint64_t* pairs, std::size_t skip) {
+    std::size_t k = 0;
+    if (skip != 0) {
+        limbs[k++] = static_cast<int>(*pairs++ / base);
+    }
+    for (; k + 1 < length; k += 2, ++pairs) {
+        const std::uint64_t high = *pairs / base;
+        limbs[k] = static_cast<int>(*pairs - high * base);
+        limbs[k + 1] = static_cast<int>(high);
+    }
+    if (k < length) {
+        limbs[k] = static_cast<int>(*pairs % base);
+    }
+}
+
 // Steps 2 to 4 of algorithm D, in place, on a normalised divisor.  nu has
 // `length` limbs, nv has n >= 2 limbs with a top limb of at least B/2, and
 // the top n limbs of nu are below nv.  Finds the length - n quotient limbs
@@ -161,16 +196,8 @@ void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* q
     std::uint64_t* u = words > stackWords ? onHeap.data() : onStack;
     std::uint64_t* v = u + uPairs;
     std::uint64_t* q = v + vPairs;
-    // Limb k of the padded operand, for k below 2 * pairs.
-    auto limbOf = [pad](const int* limbs, std::size_t count, std::size_t k) -> std::uint64_t {
-        return k < pad || k - pad >= count ? 0 : static_cast<std::uint32_t>(limbs[k - pad]);
-    };
-    for (std::size_t i = 0; i < uPairs; ++i) {
-        u[i] = limbOf(nu, length, 2 * i) + limbOf(nu, length, 2 * i + 1) * base;
-    }
-    for (std::size_t i = 0; i < vPairs; ++i) {
-        v[i] = limbOf(nv, n, 2 * i) + limbOf(nv, n, 2 * i + 1) * base;
-    }
+    toPairs(u, uPairs, nu, length, pad);
+    toPairs(v, vPairs, nv, n, pad);
 
     const std::uint64_t vTop = v[vPairs - 1];
     for (std::size_t j = digits; j-- > 0;) {
@@ -226,18 +253,10 @@ void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* q
 
     // Back to limbs: the quotient is below B^(length - n), so a limb padded
     // on top is 0; the remainder drops the padded limb below.
-    auto pairLimb = [](const std::uint64_t* pairs, std::size_t k) {
-        const std::uint64_t pair = pairs[k / 2];
-        return static_cast<int>(k % 2 == 0 ? pair % base : pair / base);
-    };
     if (quotient != nullptr) {
-        for (std::size_t k = 0; k < length - n; ++k) {
-            quotient[k] = pairLimb(q, k);
-        }
+        fromPairs(quotient, length - n, q, 0);
     }
-    for (std::size_t k = 0; k < n; ++k) {
-        nu[k] = pairLimb(u, k + pad);
-    }
+    fromPairs(nu, n, u, pad);
     std::fill(nu + n, nu + length, 0);
 }
 
