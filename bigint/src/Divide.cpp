@@ -117,9 +117,10 @@ constexpr std::uint64_t baseSquared = std::uint64_t{base} * base;
 // each, three alternating runs), the library built with thresholds 8, 12,
 // 16, 24, 32 and 64: 12 to 32 came out level within the machine's noise
 // (+-10%), 8 was 1.25 times slower at 10-30 limbs and 64 1.2-1.3 times
-// slower at 100-1000.  (With the loop on single limbs, which cost about four
-// times as much per limb product as the schoolbook multiplication, 8 had
-// been the best.)
+// slower at 100-1000; callgrind's instruction counts agree (16 and 24 the
+// fewest at 30 to 300 limbs).  (With the loop on single limbs, which cost
+// about four times as much per limb product as the schoolbook
+// multiplication, 8 had been the best.)
 constexpr std::size_t recursionThreshold = 16;
 
 // high and low with p = high * C + low, low < C, for p < C^2 (C = 10^18),
@@ -230,7 +231,7 @@ void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* q
         for (std::size_t i = 0; i < vPairs; ++i) {
             std::uint64_t productLow;
             const std::uint64_t productHigh = splitBaseSquared(uint128{qhat} * v[i], productLow);
-            const auto difference = static_cast<std::int64_t>(window[i] - productLow - carry) - borrow;  // above -2C - 1
+            const auto difference = static_cast<std::int64_t>(window[i] - productLow - carry) - borrow;  // at least -2C
             borrow = (difference < 0) + (difference < -static_cast<std::int64_t>(baseSquared));
             window[i] = static_cast<std::uint64_t>(difference + borrow * static_cast<std::int64_t>(baseSquared));
             carry = productHigh;
@@ -239,13 +240,13 @@ void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* q
         while (rest < 0) {
             // qhat was too large (once at most, as refined above): add v back.
             --qhat;
-            std::uint64_t carry = 0;
+            std::uint64_t overflow = 0;
             for (std::size_t i = 0; i < vPairs; ++i) {
-                const std::uint64_t sum = window[i] + v[i] + carry;
-                carry = sum >= baseSquared;
-                window[i] = sum - carry * baseSquared;
+                const std::uint64_t sum = window[i] + v[i] + overflow;
+                overflow = sum >= baseSquared;
+                window[i] = sum - overflow * baseSquared;
             }
-            rest += static_cast<std::int64_t>(carry);
+            rest += static_cast<std::int64_t>(overflow);
         }
         window[vPairs] = static_cast<std::uint64_t>(rest);
         q[j] = qhat;
@@ -355,7 +356,6 @@ void divideMagnitudes(const int* u, std::size_t uLength, const int* v, std::size
         std::copy(nu, nu + n, remainder);
     }
 }
-
 
 // Stores a magnitude below B^4 = 10^36, given as high * 10^18 + low with both
 // parts below 10^18, in normal form.

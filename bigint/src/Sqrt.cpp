@@ -17,7 +17,7 @@
 //  4. If r < 0, lower s by one and raise r by 2s + 1 (the new s).
 //
 // Step 4 is needed at most once.  From step 2, q <= (2s' * b + b - 1) / 2s'
-// < b + 1, so q <= b and q^2 <= b^2 <= 2s' * b < 2s, which makes
+// < b + 1, so q <= b and q^2 <= b^2 < 2s' * b <= 2s, which makes
 // r > -2s: (s - 1)^2 <= v.  And r <= (2s' - 1) * b + b - 1 < 2s + 1, so
 // v < (s + 1)^2.  The division has a quotient of about k limbs and the
 // squaring is of q, k limbs, so each level costs about a quarter of the
