@@ -20,6 +20,9 @@
 //     not change the quotient, and it makes the top limb of v at least B/2,
 //     which is what keeps the estimate below close.  (Knuth shifts by a power
 //     of two; our base is not one, so we multiply.)  u gains a limb on top.
+//     The loop below multiplies as it reads the operands into pairs (step 2)
+//     and divides the remainder's pairs by d; the recursive method works on
+//     normalised copies.
 //
 //  2. Steps 3 and 4 run on pairs of limbs, digits of C = B^2 = 10^18, so
 //     that one 64-by-64-bit product does the work of four limb products.  A
@@ -140,9 +143,10 @@ std::uint64_t splitBaseSquared(uint128 p, std::uint64_t& low) {
     return high + over;
 }
 
-// pairs[0 .. count-1] = the digits of base C of the limbs with `pad` (0 or
-// 1) zero limbs below them and zero limbs above.
-void toPairs(std::uint64_t* pairs, std::size_t count, const int* limbs, std::size_t length, std::size_t pad) {
+// pairs[0 .. count-1] = the digits of base C of factor times the limbs with
+// `pad` (0 or 1) zero limbs below them; count is enough for the product.
+void toPairs(std::uint64_t* pairs, std::size_t count, const int* limbs, std::size_t length, std::size_t pad,
+             std::uint32_t factor) {
     const auto* limb = reinterpret_cast<const std::uint32_t*>(limbs);  // limbs are never negative
     std::size_t i = 0;
     if (pad != 0) {
@@ -156,6 +160,25 @@ void toPairs(std::uint64_t* pairs, std::size_t count, const int* limbs, std::siz
         ++i;
     }
     std::fill(pairs + i, pairs + count, 0);
+    if (factor != 1) {
+        // Products below C * B, with the carry: below C^2.
+        std::uint64_t carry = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            std::uint64_t digit;
+            carry = splitBaseSquared(uint128{pairs[k]} * factor + carry, digit);
+            pairs[k] = digit;
+        }
+    }
+}
+
+// pairs[0 .. count-1] /= divisor, for a divisor below B that divides them.
+void dividePairs(std::uint64_t* pairs, std::size_t count, std::uint32_t divisor) {
+    std::uint64_t rest = 0;
+    for (std::size_t k = count; k-- > 0;) {
+        const uint128 current = uint128{rest} * baseSquared + pairs[k];  // below B * C
+        const auto high = static_cast<std::uint64_t>(current >> 64);
+        pairs[k] = divide128By64(high, static_cast<std::uint64_t>(current), divisor, rest);
+    }
 }
 
 // limbs[0 .. length-1] = the limbs of the digits of base C from limb `skip`
@@ -175,14 +198,16 @@ void fromPairs(int* limbs, std::size_t length, const std::uint64_t* pairs, std::
     }
 }
 
-// Steps 2 to 4 of algorithm D, in place, on a normalised divisor.  nu has
-// `length` limbs, nv has n >= 2 limbs with a top limb of at least B/2, and
-// the top n limbs of nu are below nv.  Finds the length - n quotient limbs
-// (stored in `quotient` unless it is null) and leaves the remainder in
-// nu[0 .. n-1] with zero limbs above it.  The pairs padded as in step 2 have
-// a zero limb on top of the dividend where its length would be odd, and
-// the padded limb below the remainder is 0.
-void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* quotient) {
+// Steps 1 to 5 of algorithm D, with the normalising factor d.  The dividend
+// is d times u[0 .. uLength-1], and `length` limbs are enough for it; v has
+// n >= 2 limbs, and d times v has a top limb of at least B/2 and is above the
+// top n of the dividend's `length` limbs.  Writes the length - n quotient limbs to
+// `quotient` and the n remainder limbs to `remainder`, unless they are null;
+// either may be u.  (The pairs padded as in step 2 have a zero limb on top of
+// the dividend where its length would be odd, and the padded limb below the
+// remainder is 0.)
+void knuthLoop(const int* nu, std::size_t uLength, std::size_t length, const int* nv, std::size_t n,
+               std::uint32_t d, int* quotient, int* remainder) {
     const std::size_t pad = n % 2;
     const std::size_t vPairs = (n + pad) / 2;
     const std::size_t uPairs = (length + pad + 1) / 2;
@@ -197,8 +222,8 @@ void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* q
     std::uint64_t* u = words > stackWords ? onHeap.data() : onStack;
     std::uint64_t* v = u + uPairs;
     std::uint64_t* q = v + vPairs;
-    toPairs(u, uPairs, nu, length, pad);
-    toPairs(v, vPairs, nv, n, pad);
+    toPairs(u, uPairs, nu, uLength, pad, d);
+    toPairs(v, vPairs, nv, n, pad, d);
 
     const std::uint64_t vTop = v[vPairs - 1];
     for (std::size_t j = digits; j-- > 0;) {
@@ -257,8 +282,12 @@ void knuthLoop(int* nu, std::size_t length, const int* nv, std::size_t n, int* q
     if (quotient != nullptr) {
         fromPairs(quotient, length - n, q, 0);
     }
-    fromPairs(nu, n, u, pad);
-    std::fill(nu + n, nu + length, 0);
+    if (remainder != nullptr) {
+        if (d != 1) {
+            dividePairs(u, vPairs, d);
+        }
+        fromPairs(remainder, n, u, pad);
+    }
 }
 
 void divideBlock(int* u, std::size_t m, const int* v, std::size_t n, int* q, int* scratch);
@@ -298,7 +327,9 @@ void divideShortQuotient(int* u, std::size_t m, const int* v, std::size_t n, int
 // limbs.
 void divideBlock(int* u, std::size_t m, const int* v, std::size_t n, int* q, int* scratch) {
     if (m < recursionThreshold || n < recursionThreshold) {
-        knuthLoop(u, n + m, v, n, q);  // step R4
+        // Step R4, in place, with zero limbs above the remainder.
+        knuthLoop(u, n + m, n + m, v, n, 1, q, u);
+        std::fill(u + n, u + n + m, 0);
     } else if (m < n) {
         divideShortQuotient(u, m, v, n, q, scratch);
     } else if (m == n) {
@@ -324,15 +355,19 @@ void divideBlock(int* u, std::size_t m, const int* v, std::size_t n, int* q, int
 void divideMagnitudes(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
     const std::uint32_t d = base / (static_cast<std::uint32_t>(v[n - 1]) + 1);
     const std::size_t quotientLength = uLength - n + 1;
-    const bool recursive = n >= recursionThreshold && quotientLength >= recursionThreshold;
-    // Short operands work on the stack, so that dividing small values never
-    // touches the heap.  The recursive method needs n limbs of scratch space,
-    // and room for the quotient when the caller does not want it.
+    if (n < recursionThreshold || quotientLength < recursionThreshold) {
+        // The loop normalises as it reads the operands: d * u takes at most
+        // one limb more.
+        knuthLoop(u, uLength, uLength + 1, v, n, d, quotient, remainder);
+        return;
+    }
+    // The recursive method works on normalised copies, and needs n limbs of
+    // scratch space, and room for the quotient when the caller does not
+    // want it; on the stack while they are short.
     constexpr std::size_t stackLimbs = 128;
     int onStack[stackLimbs];
     std::vector<int> onHeap;
-    const std::size_t extraLength = recursive ? n + (quotient == nullptr ? quotientLength : 0) : 0;
-    const std::size_t workLength = uLength + 1 + n + extraLength;
+    const std::size_t workLength = uLength + 1 + 2 * n + (quotient == nullptr ? quotientLength : 0);
     if (workLength > stackLimbs) {
         onHeap.resize(workLength);
     }
@@ -342,15 +377,9 @@ void divideMagnitudes(const int* u, std::size_t uLength, const int* v, std::size
     std::copy(v, v + n, nv);
     nu[uLength] = static_cast<int>(kernels::multiplyByWord(nu, uLength, d));
     kernels::multiplyByWord(nv, n, d);
-
-    if (recursive) {
-        int* scratch = nv + n;
-        int* q = quotient != nullptr ? quotient : scratch + n;
-        divideBlock(nu, quotientLength, nv, n, q, scratch);
-    } else {
-        knuthLoop(nu, uLength + 1, nv, n, quotient);
-    }
-
+    int* scratch = nv + n;
+    int* q = quotient != nullptr ? quotient : scratch + n;
+    divideBlock(nu, quotientLength, nv, n, q, scratch);
     if (remainder != nullptr) {
         kernels::divideByWord(nu, n, d);
         std::copy(nu, nu + n, remainder);
