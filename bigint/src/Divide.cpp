@@ -199,14 +199,14 @@ void fromPairs(int* limbs, std::size_t length, const std::uint64_t* pairs, std::
 }
 
 // Steps 1 to 5 of algorithm D, with the normalising factor d.  The dividend
-// is d times u[0 .. uLength-1], and `length` limbs are enough for it; v has
-// n >= 2 limbs, and d times v has a top limb of at least B/2 and is above the
-// top n of the dividend's `length` limbs.  Writes the length - n quotient limbs to
-// `quotient` and the n remainder limbs to `remainder`, unless they are null;
-// either may be u.  (The pairs padded as in step 2 have a zero limb on top of
-// the dividend where its length would be odd, and the padded limb below the
-// remainder is 0.)
-void knuthLoop(const int* nu, std::size_t uLength, std::size_t length, const int* nv, std::size_t n,
+// is d times uLimbs[0 .. uLength-1], and `length` limbs are enough for it;
+// vLimbs has n >= 2 limbs, and d times it has a top limb of at least B/2 and
+// is above the top n of the dividend's `length` limbs.  Writes the
+// length - n quotient limbs to `quotient` and the n remainder limbs to
+// `remainder`, unless they are null; either may be uLimbs.  (The pairs
+// padded as in step 2 have a zero limb on top of the dividend where its
+// length would be odd, and the padded limb below the remainder is 0.)
+void knuthLoop(const int* uLimbs, std::size_t uLength, std::size_t length, const int* vLimbs, std::size_t n,
                std::uint32_t d, int* quotient, int* remainder) {
     const std::size_t pad = n % 2;
     const std::size_t vPairs = (n + pad) / 2;
@@ -222,8 +222,8 @@ void knuthLoop(const int* nu, std::size_t uLength, std::size_t length, const int
     std::uint64_t* u = words > stackWords ? onHeap.data() : onStack;
     std::uint64_t* v = u + uPairs;
     std::uint64_t* q = v + vPairs;
-    toPairs(u, uPairs, nu, uLength, pad, d);
-    toPairs(v, vPairs, nv, n, pad, d);
+    toPairs(u, uPairs, uLimbs, uLength, pad, d);
+    toPairs(v, vPairs, vLimbs, n, pad, d);
 
     const std::uint64_t vTop = v[vPairs - 1];
     for (std::size_t j = digits; j-- > 0;) {
