@@ -109,10 +109,9 @@ namespace bigint {
 namespace {
 
 using kernels::base;
+using kernels::baseSquared;
 using kernels::uint128;
 using detail::divide128By64;
-
-constexpr std::uint64_t baseSquared = std::uint64_t{base} * base;
 
 // Blocks whose quotient or divisor is shorter than this many limbs go to the
 // loop of algorithm D (step R4).  With the loop on pairs of limbs, measured

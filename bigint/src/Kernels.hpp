@@ -11,6 +11,8 @@
 namespace bigint::kernels {
 
 inline constexpr std::uint32_t base = InfInt::limbBase;
+// The base of the digits that the paired loops work on: two limbs each.
+inline constexpr std::uint64_t baseSquared = std::uint64_t{base} * base;
 
 using detail::uint128;
 

@@ -99,7 +99,6 @@ constexpr std::size_t pairedLimbs = 34;
 constexpr std::size_t pairedMaxLength = 96;
 
 void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    constexpr std::uint64_t digitBase = std::uint64_t{base} * base;
     constexpr std::size_t maxColumns = pairedMaxLength / 2 + pairedLimbs / 2;
     std::uint64_t aDigits[pairedMaxLength / 2];
     std::uint64_t bDigits[pairedLimbs / 2];
@@ -127,7 +126,8 @@ void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b,
         for (std::size_t i = first; i <= last; ++i) {
             sum += uint128{aDigits[i]} * bDigits[k - i];
         }
-        carryIn[k + 1] = detail::divide128By64(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum), digitBase, low[k]);
+        const auto sumHigh = static_cast<std::uint64_t>(sum >> 64);
+        carryIn[k + 1] = detail::divide128By64(sumHigh, static_cast<std::uint64_t>(sum), baseSquared, low[k]);
     }
     low[columns] = 0;
     // The digits brought into range from the bottom, and written as limbs;
@@ -137,8 +137,8 @@ void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b,
     std::uint64_t pending = 0;
     for (std::size_t k = 0; k < (outLength + 1) / 2; ++k) {
         const std::uint64_t total = low[k] + carryIn[k] + pending;
-        pending = total / digitBase;
-        const std::uint64_t digit = total - pending * digitBase;
+        pending = total / baseSquared;
+        const std::uint64_t digit = total - pending * baseSquared;
         const std::uint64_t high = digit / base;
         out[2 * k] = static_cast<int>(digit - high * base);
         if (2 * k + 1 < outLength) {

@@ -456,7 +456,7 @@ private:
             return (l < base) & (m < base);
         }
         const std::uint32_t h = static_cast<std::uint32_t>(high);
-        magnitude = std::uint64_t{h} * (std::uint64_t{base} * base) + std::uint64_t{m} * base + l;
+        magnitude = std::uint64_t{h} * limbBaseSquared + std::uint64_t{m} * base + l;
         return (count == 3) & (l < base) & (m < base) & (h <= 17);
     }
 
