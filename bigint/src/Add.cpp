@@ -39,11 +39,11 @@ void combine(const Operand& x, const Operand& y, bool negativeY, InfInt& out) no
     out.nonNegative = !negative || (length == 1 && result[0] == 0);
 }
 
-// out = a + (b or -b) for operands that fit inline and a result that does,
-// limb by limb on copies, so that out may be a or b and nothing is allocated.
+// out = a + (b or -b) for operands that fit inline, limb by limb on copies,
+// so that out may be a or b.  Only a carry into a fifth limb allocates.
 // These are the sums too long for 64 bits but too short for the general path
 // to pay off.
-bool combineShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
+bool combineShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
     std::uint32_t x[shortLimbs];
     std::uint32_t y[shortLimbs];
     std::size_t xCount;
@@ -53,8 +53,7 @@ bool combineShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) 
     }
     const bool negativeX = !a.nonNegative;
     const bool negativeY = b.nonNegative == subtract;
-    std::size_t count = std::max(xCount, yCount);
-    std::uint32_t result[shortLimbs];
+    std::uint32_t result[shortLimbs + 1];
     bool negative = negativeX;
     if (negativeX == negativeY) {
         std::uint32_t carry = 0;
@@ -63,10 +62,7 @@ bool combineShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) 
             carry = sum >= kernels::base;
             result[i] = carry ? sum - kernels::base : sum;
         }
-        if (carry != 0) {
-            return false;  // a fifth limb: the general path allocates it
-        }
-        count += count < shortLimbs && result[count] != 0;
+        result[shortLimbs] = carry;
     } else {
         std::size_t top = shortLimbs;
         while (top > 1 && x[top - 1] == y[top - 1]) {
@@ -82,15 +78,9 @@ bool combineShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) 
             borrow = larger[i] < smaller[i] + borrow;
             result[i] = borrow ? difference + kernels::base : difference;
         }
-        while (count > 1 && result[count - 1] == 0) {
-            --count;
-        }
+        result[shortLimbs] = 0;
     }
-    int* limb = out.limbs.resizeShort(static_cast<std::uint32_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        limb[i] = static_cast<int>(result[i]);
-    }
-    out.nonNegative = !negative || (count == 1 && result[0] == 0);
+    storeLimbs(out, result, shortLimbs + 1, negative);
     return true;
 }
 

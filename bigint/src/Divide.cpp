@@ -391,13 +391,7 @@ void storeShort(InfInt& result, std::uint64_t high, std::uint64_t low, bool nega
     const std::uint32_t limb[4] = {
         static_cast<std::uint32_t>(low % base), static_cast<std::uint32_t>(low / base),
         static_cast<std::uint32_t>(high % base), static_cast<std::uint32_t>(high / base)};
-    std::uint32_t count = 4;
-    while (count > 1 && limb[count - 1] == 0) {
-        --count;
-    }
-    int* stored = result.limbs.resizeShort(count);
-    std::copy(limb, limb + count, stored);
-    result.nonNegative = !negative || (count == 1 && limb[0] == 0);
+    storeLimbs(result, limb, 4, negative);
 }
 
 // Dividends of up to four limbs (below 10^36 < 2^120) by non-zero divisors

@@ -248,29 +248,28 @@ void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::si
 }  // namespace kernels
 
 InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
-    // Two limbs by two, whose product the 64-bit path in the header could not
-    // hold: the three partial products each fit in 64 bits, so the limbs come
-    // out of three splits, without the general machinery.
+    // Operands of up to four limbs, whose product the header could not hold:
+    // column k of the product collects at most four limb products below
+    // 10^18 and a carry below 2^64 / 10^9, so every column sum fits in 64
+    // bits and splits into a limb and a carry by a constant division.
     std::uint32_t aLimbs[shortLimbs];
     std::uint32_t bLimbs[shortLimbs];
     std::size_t aCount;
     std::size_t bCount;
-    if (loadShort(a, aLimbs, aCount) && loadShort(b, bLimbs, bCount) && aCount <= 2 && bCount <= 2) {
-        const std::uint64_t a0 = aLimbs[0];
-        const std::uint64_t a1 = aLimbs[1];
-        const std::uint64_t b0 = bLimbs[0];
-        const std::uint64_t b1 = bLimbs[1];
-        const std::uint64_t low = a0 * b0;
-        const std::uint64_t middle = a0 * b1 + a1 * b0 + low / kernels::base;
-        const std::uint64_t high = a1 * b1 + middle / kernels::base;
+    if (loadShort(a, aLimbs, aCount) && loadShort(b, bLimbs, bCount)) {
+        std::uint32_t limb[2 * shortLimbs];
+        std::uint64_t carry = 0;
+        for (std::size_t k = 0; k + 1 < 2 * shortLimbs; ++k) {
+            std::uint64_t sum = carry;
+            for (std::size_t i = k < shortLimbs ? 0 : k - shortLimbs + 1; i <= std::min(k, shortLimbs - 1); ++i) {
+                sum += std::uint64_t{aLimbs[i]} * bLimbs[k - i];
+            }
+            carry = sum / kernels::base;
+            limb[k] = static_cast<std::uint32_t>(sum - carry * kernels::base);
+        }
+        limb[2 * shortLimbs - 1] = static_cast<std::uint32_t>(carry);
         InfInt product{Empty{}};
-        int* limb = product.limbs.resizeShort(4);
-        limb[0] = static_cast<int>(low % kernels::base);
-        limb[1] = static_cast<int>(middle % kernels::base);
-        limb[2] = static_cast<int>(high % kernels::base);
-        limb[3] = static_cast<int>(high / kernels::base);
-        product.limbs.resizeShort(static_cast<std::uint32_t>(kernels::trimmedLength(limb, 4)));
-        product.nonNegative = a.nonNegative == b.nonNegative || (product.limbs.size() == 1 && limb[0] == 0);
+        storeLimbs(product, limb, aCount + bCount, a.nonNegative != b.nonNegative);
         product.noteMagnitude();
         return product;
     }
@@ -293,32 +292,23 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
 InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
     const std::uint64_t magnitude = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
     InfInt product{Empty{}};
-    // A short value whose product still fits inline: limb by limb in registers.
+    // A short value, limb by limb in registers: |factor| <= 2^31 leaves a
+    // carry of at most two limbs.
     std::uint32_t limb[shortLimbs];
     std::size_t count;
     if (loadShort(a, limb, count)) {
+        std::uint32_t productLimbs[shortLimbs + 2];
         std::uint64_t carry = 0;
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < shortLimbs; ++i) {
             const std::uint64_t value = limb[i] * magnitude + carry;
             carry = value / kernels::base;
-            limb[i] = static_cast<std::uint32_t>(value - carry * kernels::base);
+            productLimbs[i] = static_cast<std::uint32_t>(value - carry * kernels::base);
         }
-        for (; carry != 0 && count < shortLimbs; ++count) {
-            limb[count] = static_cast<std::uint32_t>(carry % kernels::base);
-            carry /= kernels::base;
-        }
-        if (carry == 0) {
-            while (count > 1 && limb[count - 1] == 0) {
-                --count;
-            }
-            int* stored = product.limbs.resizeShort(static_cast<std::uint32_t>(count));
-            for (std::size_t i = 0; i < count; ++i) {
-                stored[i] = static_cast<int>(limb[i]);
-            }
-            product.nonNegative = a.nonNegative == (factor >= 0) || (count == 1 && limb[0] == 0);
-            product.noteMagnitude();
-            return product;
-        }
+        productLimbs[shortLimbs] = static_cast<std::uint32_t>(carry % kernels::base);
+        productLimbs[shortLimbs + 1] = static_cast<std::uint32_t>(carry / kernels::base);
+        storeLimbs(product, productLimbs, shortLimbs + 2, a.nonNegative != (factor >= 0));
+        product.noteMagnitude();
+        return product;
     }
     const Operand x(a);
     if (x.isZero() || magnitude == 0) {

@@ -62,6 +62,27 @@ inline bool loadShort(const InfInt& value, std::uint32_t (&limb)[shortLimbs], st
     return inRange && (count == 1 || limb[count - 1] != 0);
 }
 
+// Stores the limbs limb[0 .. count) as out's magnitude, trimmed, with the
+// sign negative unless the value is zero; the caller adds the note.  Up to
+// shortLimbs limbs always fit; more allocate, before out changes.
+inline void storeLimbs(InfInt& out, const std::uint32_t* limb, std::size_t count, bool negative) {
+    while (count > 1 && limb[count - 1] == 0) {
+        --count;
+    }
+    int* stored;
+    if (count <= shortLimbs) {
+        stored = out.limbs.resizeShort(static_cast<std::uint32_t>(count));
+    } else {
+        out.limbs.reserve(count);
+        out.limbs.resizeForOverwrite(count);
+        stored = out.limbs.data();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        stored[i] = static_cast<int>(limb[i]);
+    }
+    out.nonNegative = !negative || (count == 1 && limb[0] == 0);
+}
+
 class Operand {
 public:
     explicit Operand(const InfInt& value) : value_(&value) {
