@@ -7,10 +7,11 @@
 // Short cases come first.  Values of up to four limbs that carry their
 // magnitude in a note get here only to report a zero divisor: the header
 // divides them with the machine's own instructions.  Other dividends of up
-// to four limbs (below 10^36 < 2^120) by a divisor below 2^64 take two
-// 128-by-64-bit divisions.  A dividend of smaller magnitude than the divisor
-// gives quotient 0 and remainder u.  A one-limb divisor is short division:
-// one 64-bit division per dividend limb, carrying the remainder down.
+// to eight limbs by divisors of up to four (below 10^36 < 2^120) are long
+// division by digits of 10^18, one 128-by-64-bit division a digit (see
+// divideShort).  A dividend of smaller magnitude than the divisor gives
+// quotient 0 and remainder u.  A one-limb divisor is short division: one
+// 64-bit division per dividend limb, carrying the remainder down.
 //
 // Longer divisors use Knuth's algorithm D (The Art of Computer Programming,
 // vol. 2, 4.3.1), which finds each quotient digit from an estimate that is
@@ -101,6 +102,7 @@
 #include "Operand.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <iostream>
 #include <vector>
 
@@ -385,52 +387,85 @@ void divideMagnitudes(const int* u, std::size_t uLength, const int* v, std::size
     }
 }
 
-// Stores a magnitude below B^4 = 10^36, given as high * 10^18 + low with both
-// parts below 10^18, in normal form.
-void storeShort(InfInt& result, std::uint64_t high, std::uint64_t low, bool negative) {
-    const std::uint32_t limb[4] = {
-        static_cast<std::uint32_t>(low % base), static_cast<std::uint32_t>(low / base),
-        static_cast<std::uint32_t>(high % base), static_cast<std::uint32_t>(high / base)};
-    storeLimbs(result, limb, 4, negative);
+// Stores count digits of C = 10^18 (at most four) as a magnitude of twice as
+// many limbs.
+void storeDigits(InfInt& result, const std::uint64_t* digits, std::size_t count, bool negative) {
+    std::uint32_t limb[2 * shortLimbs];
+    for (std::size_t i = 0; i < count; ++i) {
+        limb[2 * i] = static_cast<std::uint32_t>(digits[i] % base);
+        limb[2 * i + 1] = static_cast<std::uint32_t>(digits[i] / base);
+    }
+    storeLimbs(result, limb, 2 * count, negative);
 }
 
-// Dividends of up to four limbs (below 10^36 < 2^120) by non-zero divisors
-// below 2^64, in normal form: two 128-by-64-bit divisions in place of
-// algorithm D with its normalisation, and one more to split the quotient
-// into limbs.  False for any other operands.
+// Dividends of up to eight limbs by non-zero divisors of up to four (below
+// 10^36 < 2^120), in normal form: long division by digits of C = 10^18 with
+// the remainder in 128 bits, in place of algorithm D and its normalisation.
+// False for any other operands.
+//
+// Each step divides N = R * C + u by D, where R < D is the remainder so far
+// and u the next digit, so the quotient digit q is below C.  For D below 2^64,
+// N < D * C fits in 128 bits with its high word below D, and one hardware
+// division gives q.  Otherwise let t = bitlength(D) - 64 and T = floor(D / 2^t),
+// a 64-bit divisor with its top bit set, and estimate
+// qhat = floor(floor(N / 2^t) / T).  As D >= T * 2^t, qhat >= q; and
+// N / (T * 2^t) - N / D < N / (T * D) < C / T < 1/8, so qhat is q or q + 1.
+// N - qhat * D then lies in (-D, D), below 2^120 in magnitude, so it is
+// computed modulo 2^128 and its top bit says whether qhat was one too large.
+// floor(N / 2^t) = floor(R / 2^t) * C + floor(((R mod 2^t) * C + u) / 2^t)
+// keeps every term within 128 bits, and it is below 2^125, so its high word
+// is below T as the hardware division needs.
 bool divideShort(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) {
-    std::uint32_t u[shortLimbs];
+    std::uint32_t u[2 * shortLimbs];
     std::uint32_t v[shortLimbs];
     std::size_t uCount;
     std::size_t vCount;
-    if (!loadShort(a, u, uCount) || !loadShort(b, v, vCount) || vCount > 3 || (vCount == 3 && v[2] > 17)) {
+    if (!loadShort(a, u, uCount) || !loadShort(b, v, vCount)) {
         return false;
     }
-    const std::uint64_t divisor = (std::uint64_t{v[2]} * base + v[1]) * base + v[0];
+    auto digitAt = [](const std::uint32_t* limbs, std::size_t j) { return std::uint64_t{limbs[2 * j + 1]} * base + limbs[2 * j]; };
+    const uint128 divisor = uint128{digitAt(v, 1)} * baseSquared + digitAt(v, 0);
     if (divisor == 0) {
         return false;  // reported by the general path
     }
-    const uint128 dividend = static_cast<uint128>(std::uint64_t{u[3]} * base + u[2]) * baseSquared + (std::uint64_t{u[1]} * base + u[0]);
-    const std::uint64_t dividendHigh = static_cast<std::uint64_t>(dividend >> 64);
-    // The high word is usually below the divisor already, and a quotient
-    // below 2^64 splits by multiplication: then one hardware division does.
-    const bool highBelowDivisor = dividendHigh < divisor;
-    const std::uint64_t quotientHigh = highBelowDivisor ? 0 : dividendHigh / divisor;
-    std::uint64_t rest;
-    const std::uint64_t quotientLow =
-        divide128By64(highBelowDivisor ? dividendHigh : dividendHigh % divisor, static_cast<std::uint64_t>(dividend), divisor, rest);
-    if (quotient != nullptr) {
-        // The quotient is at most the dividend, below 10^36: its quotient by
-        // 10^18 fits in 64 bits, as the hardware division needs.
-        std::uint64_t quotientTop = quotientLow / baseSquared;
-        std::uint64_t quotientBottom = quotientLow % baseSquared;
-        if (quotientHigh != 0) {
-            quotientTop = divide128By64(quotientHigh, quotientLow, baseSquared, quotientBottom);
+    const auto divisorHigh = static_cast<std::uint64_t>(divisor >> 64);
+    const int shift = divisorHigh == 0 ? 0 : 64 - std::countl_zero(divisorHigh);
+    const auto divisorTop = static_cast<std::uint64_t>(divisor >> shift);
+    const uint128 lowMask = (uint128{1} << shift) - 1;
+
+    const std::size_t count = (uCount + 1) / 2;  // digits of the dividend
+    std::uint64_t digits[shortLimbs] = {};
+    std::size_t j = count;
+    uint128 rest = 0;
+    if (digitAt(u, count - 1) < divisor) {
+        rest = digitAt(u, --j);  // a top digit below the divisor gives quotient digit 0
+    }
+    while (j-- > 0) {
+        const std::uint64_t next = digitAt(u, j);
+        const uint128 scaled = (rest >> shift) * baseSquared + (((rest & lowMask) * baseSquared + next) >> shift);
+        std::uint64_t ignored;
+        std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled), divisorTop, ignored);
+        uint128 difference = rest * baseSquared + next - uint128{digit} * divisor;  // modulo 2^128
+        if ((difference >> 127) != 0) {
+            difference += divisor;
+            --digit;
         }
-        storeShort(*quotient, quotientTop, quotientBottom, a.nonNegative != b.nonNegative);
+        rest = difference;
+        digits[j] = digit;
+    }
+    if (quotient != nullptr) {
+        storeDigits(*quotient, digits, count, a.nonNegative != b.nonNegative);
     }
     if (remainder != nullptr) {
-        storeShort(*remainder, rest / baseSquared, rest % baseSquared, !a.nonNegative);
+        // rest < D < 10^36: its quotient by C fits in 64 bits, and for a
+        // divisor below 2^64 a division by the constant does.
+        const auto restHigh = static_cast<std::uint64_t>(rest >> 64);
+        const auto restLow = static_cast<std::uint64_t>(rest);
+        std::uint64_t restDigits[2] = {restLow % baseSquared, restLow / baseSquared};
+        if (restHigh != 0) {
+            restDigits[1] = divide128By64(restHigh, restLow, baseSquared, restDigits[0]);
+        }
+        storeDigits(*remainder, restDigits, 2, !a.nonNegative);
     }
     return true;
 }
