@@ -179,6 +179,12 @@ TEST(Differential, ShortValuesWithNotesAgreeWithGmp) {
             shrunk += InfInt(7);
             EXPECT_TRUE(matches(shrunk + b, y + 7)) << "(a * 0 + 7) + b; " << operands();
             EXPECT_TRUE(matches(b - shrunk, y - 7)) << "b - (a * 0 + 7); " << operands();
+            InfInt grown = shrunk;
+            grown += b;
+            EXPECT_TRUE(matches(grown, y + 7)) << "(a * 0 + 7) += b; " << operands();
+            InfInt lowered = shrunk;
+            lowered -= b;
+            EXPECT_TRUE(matches(lowered, 7 - y)) << "(a * 0 + 7) -= b; " << operands();
             if (::testing::Test::HasFailure()) {
                 return;
             }

@@ -179,14 +179,14 @@ public:
         return difference;
     }
     BIGINT_INLINE InfInt& operator+=(const InfInt& other) {
-        if (!addSmall<std::uint64_t>(*this, other, false, *this) && !addSmall<Wide>(*this, other, false, *this)) {
+        if (!addSmall<std::uint64_t>(*this, other, false, *this) && !addShortInPlace(other, false)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, false); });
         }
         return *this;
     }
     BIGINT_INLINE InfInt& operator-=(const InfInt& other) {
-        if (!addSmall<std::uint64_t>(*this, other, true, *this) && !addSmall<Wide>(*this, other, true, *this)) {
+        if (!addSmall<std::uint64_t>(*this, other, true, *this) && !addShortInPlace(other, true)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, true); });
         }
@@ -567,6 +567,90 @@ private:
         }
         return true;
     }
+
+    // *this += other, or -= when `subtract`, limb by limb for values held
+    // inline with notes (so in normal form) whose result fits inline.  In a
+    // running sum each step waits for the one before, and the chain of a
+    // 128-bit sum runs through the division that splits it into limbs; the
+    // carries from limb to limb are a much shorter chain.
+    BIGINT_INLINE bool addShortInPlace(const InfInt& other, bool subtract) noexcept {
+        if (!limbs.hasNote() || !other.limbs.hasNote() || !limbs.isInline() || !other.limbs.isInline()) {
+            return false;
+        }
+        const ShortLimbs x = ShortLimbs::of(limbs);
+        const ShortLimbs y = ShortLimbs::of(other.limbs);
+        const bool negativeX = isNegative();
+        const bool negativeY = other.isNegative() != subtract;
+        ShortLimbs result;
+        bool negative = negativeX;
+        if (negativeX == negativeY) {
+            if (!ShortLimbs::add(x, y, result)) {
+                return false;  // a fifth limb
+            }
+        } else {
+            ShortLimbs reversed;
+            const bool yLarger = !ShortLimbs::subtract(x, y, result);
+            ShortLimbs::subtract(y, x, reversed);
+            if (yLarger) {
+                result = reversed;
+                negative = negativeY;
+            }
+        }
+        const std::uint32_t count = result.count();
+        limbs.setShortSize(count);
+        limbs.setLimb(0, static_cast<int>(result.limb[0]));
+        limbs.setLimb(1, static_cast<int>(result.limb[1]));
+        limbs.setLimb(2, static_cast<int>(result.limb[2]));
+        limbs.setLimb(3, static_cast<int>(result.limb[3]));
+        limbs.setNote(count == 4 ? wideNote : result.note());
+        nonNegative = !negative || (count == 1 && result.limb[0] == 0);
+        return true;
+    }
+
+    // The four inline limbs of a short value in normal form, those past its
+    // size read as 0, by constant indices (see LimbVector).
+    struct ShortLimbs {
+        std::uint32_t limb[4];
+
+        BIGINT_INLINE static ShortLimbs of(const LimbVector& limbs) noexcept {
+            static_assert(LimbVector::inlineCapacity == 4, "four inline limbs");
+            const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
+            return {{static_cast<std::uint32_t>(limbs.inlineLimb(0)), count > 1 ? static_cast<std::uint32_t>(limbs.inlineLimb(1)) : 0,
+                     count > 2 ? static_cast<std::uint32_t>(limbs.inlineLimb(2)) : 0,
+                     count > 3 ? static_cast<std::uint32_t>(limbs.inlineLimb(3)) : 0}};
+        }
+        // sum = a + b; false when it carries out of the fourth limb.
+        BIGINT_INLINE static bool add(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& sum) noexcept {
+            constexpr std::uint32_t base = limbBase;
+            std::uint32_t carry = 0;
+            for (int i = 0; i < 4; ++i) {
+                const std::uint32_t total = a.limb[i] + b.limb[i] + carry;
+                carry = total >= base;
+                sum.limb[i] = carry ? total - base : total;
+            }
+            return carry == 0;
+        }
+        // difference = a - b; false when a < b (the difference then wraps).
+        BIGINT_INLINE static bool subtract(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& difference) noexcept {
+            constexpr std::uint32_t base = limbBase;
+            std::uint32_t borrow = 0;
+            for (int i = 0; i < 4; ++i) {
+                const std::uint32_t taken = b.limb[i] + borrow;
+                borrow = a.limb[i] < taken;
+                difference.limb[i] = borrow ? a.limb[i] + base - taken : a.limb[i] - taken;
+            }
+            return borrow == 0;
+        }
+        // The number of limbs up to the highest that is not 0 (1 for zero).
+        BIGINT_INLINE std::uint32_t count() const noexcept {
+            return limb[3] != 0 ? 4 : limb[2] != 0 ? 3 : limb[1] != 0 ? 2 : 1;
+        }
+        // The note of the magnitude of the low three limbs.
+        BIGINT_INLINE std::uint64_t note() const noexcept {
+            const Wide magnitude = Wide{limb[2]} * limbBaseSquared + std::uint64_t{limb[1]} * limbBase + limb[0];
+            return (magnitude >> 64) != 0 ? wideNote : static_cast<std::uint64_t>(magnitude);
+        }
+    };
 
     BIGINT_INLINE static bool multiplySmall(const InfInt& a, int factor, InfInt& out) noexcept {
         std::uint64_t x;
