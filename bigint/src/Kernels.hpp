@@ -39,9 +39,9 @@ int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t b
 // a >= b; 1 when a < b, and out then holds a - b + B^aLength.
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
-// a = a * factor + carryIn for factor below 2^32; returns the carry out, which
-// can exceed one limb.
-std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor, std::uint64_t carryIn = 0);
+// a = a * factor for factor below 2^32; returns the carry out, which can
+// exceed one limb.
+std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor);
 
 // a = a / divisor for 0 < divisor < 2^32 in place; returns the remainder.
 std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor);
