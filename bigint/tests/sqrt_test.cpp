@@ -145,11 +145,12 @@ TEST(IntSqrt, LargeValuesAgreeWithGmp) {
 }
 
 // Values of every length from 5 to 160 limbs (every length modulo 4, which
-// sets how the recursion splits the limbs): a power
-// of the base (top limb 1, where the start is least precise), all limbs
-// 999999999, and r^2 - 1, r^2 and r^2 + 2r = (r + 1)^2 - 1 for r the root of
-// a random value with a top limb of 1 or 999999998.  The estimate of the last
-// step is the floor root for some and one above it for others.
+// sets how the recursion splits the limbs): a power of the base (top limb 1,
+// the smallest top part the recursion can meet), all limbs 999999999, and
+// r^2 - 1, r^2 and r^2 + 2r = (r + 1)^2 - 1 for r the root of a random value
+// with a top limb of 1 or 999999998.  The root the last level first finds is
+// the floor root for some and one above it, lowered by the correction, for
+// others.
 TEST(IntSqrt, EveryLengthAroundSquares) {
     Random rng = seededRandom();
     for (std::size_t n = 5; n <= 160 && !::testing::Test::HasFailure(); ++n) {
