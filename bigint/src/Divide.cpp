@@ -350,10 +350,132 @@ void divideBlock(int* u, std::size_t m, const int* v, std::size_t n, int* q, int
     }
 }
 
-// u has uLength limbs, v has n >= 2 limbs with a non-zero top limb, and
-// u >= v.  Writes uLength - n + 1 quotient limbs to `quotient` (if not null)
-// and n remainder limbs to `remainder` (if not null).
-void divideMagnitudes(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
+// Stores count digits of C = 10^18 (at most four) as a magnitude of twice as
+// many limbs.
+void storeDigits(InfInt& result, const std::uint64_t* digits, std::size_t count, bool negative) {
+    std::uint32_t limb[2 * shortLimbs];
+    for (std::size_t i = 0; i < count; ++i) {
+        limb[2 * i] = static_cast<std::uint32_t>(digits[i] % base);
+        limb[2 * i + 1] = static_cast<std::uint32_t>(digits[i] / base);
+    }
+    storeLimbs(result, limb, 2 * count, negative);
+}
+
+// Dividends of up to eight limbs by non-zero divisors of up to four (below
+// 10^36 < 2^120): long division by digits of C = 10^18 with the remainder in
+// 128 bits, in place of algorithm D and its normalisation.
+//
+// Each step divides N = R * C + u by D, where R < D is the remainder so far
+// and u the next digit, so the quotient digit q is below C.  For D below 2^64,
+// N < D * C fits in 128 bits with its high word below D, and one hardware
+// division gives q.  Otherwise let t = bitlength(D) - 64 and T = floor(D / 2^t),
+// a 64-bit divisor with its top bit set, and estimate
+// qhat = floor(floor(N / 2^t) / T).  As D >= T * 2^t, qhat >= q; and
+// N / (T * 2^t) - N / D < N / (T * D) < C / T < 1/8, so qhat is q or q + 1.
+// N - qhat * D then lies in (-D, D), below 2^120 in magnitude, so it is
+// computed modulo 2^128 and its top bit says whether qhat was one too large.
+// floor(N / 2^t) = floor(R / 2^t) * C + floor(((R mod 2^t) * C + u) / 2^t)
+// keeps every term within 128 bits, and it is below 2^125, so its high word
+// is below T as the hardware division needs.
+//
+// u holds the uCount limbs of the dividend and v the divisor, not 0, both
+// zero-filled; the (uCount + 1) / 2 digits of the quotient go to `digits`,
+// zero-filled, and the remainder is returned.
+inline uint128 divideShortDigits(const std::uint32_t (&u)[2 * shortLimbs], std::size_t uCount, const std::uint32_t (&v)[shortLimbs],
+                                 std::uint64_t (&digits)[shortLimbs]) {
+    auto digitAt = [](const std::uint32_t* limbs, std::size_t j) { return std::uint64_t{limbs[2 * j + 1]} * base + limbs[2 * j]; };
+    const uint128 divisor = uint128{digitAt(v, 1)} * baseSquared + digitAt(v, 0);
+    const auto divisorHigh = static_cast<std::uint64_t>(divisor >> 64);
+    const int shift = divisorHigh == 0 ? 0 : 64 - std::countl_zero(divisorHigh);
+    const auto divisorTop = static_cast<std::uint64_t>(divisor >> shift);
+    const uint128 lowMask = (uint128{1} << shift) - 1;
+
+    const std::size_t count = (uCount + 1) / 2;  // digits of the dividend
+    std::fill(digits, digits + shortLimbs, 0);
+    std::size_t j = count;
+    uint128 rest = 0;
+    if (digitAt(u, count - 1) < divisor) {
+        rest = digitAt(u, --j);  // a top digit below the divisor gives quotient digit 0
+    }
+    while (j-- > 0) {
+        const std::uint64_t next = digitAt(u, j);
+        const uint128 scaled = (rest >> shift) * baseSquared + (((rest & lowMask) * baseSquared + next) >> shift);
+        std::uint64_t ignored;
+        std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled), divisorTop, ignored);
+        uint128 difference = rest * baseSquared + next - uint128{digit} * divisor;  // modulo 2^128
+        if ((difference >> 127) != 0) {
+            difference += divisor;
+            --digit;
+        }
+        rest = difference;
+        digits[j] = digit;
+    }
+    return rest;
+}
+
+// The two digits of a remainder of divideShortDigits.  It is below 10^36, so
+// its quotient by C fits in 64 bits, and for a remainder below 2^64 a
+// division by the constant does.
+void splitRest(uint128 rest, std::uint64_t (&restDigits)[2]) {
+    const auto restHigh = static_cast<std::uint64_t>(rest >> 64);
+    const auto restLow = static_cast<std::uint64_t>(rest);
+    restDigits[0] = restLow % baseSquared;
+    restDigits[1] = restLow / baseSquared;
+    if (restHigh != 0) {
+        restDigits[1] = divide128By64(restHigh, restLow, baseSquared, restDigits[0]);
+    }
+}
+
+// The same for values: false unless a has up to eight limbs and b up to four,
+// in normal form, b not zero.
+bool divideShort(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) {
+    std::uint32_t u[2 * shortLimbs];
+    std::uint32_t v[shortLimbs];
+    std::size_t uCount;
+    std::size_t vCount;
+    if (!loadShort(a, u, uCount) || !loadShort(b, v, vCount) || (vCount == 1 && v[0] == 0)) {
+        return false;  // a zero divisor is reported by the general path
+    }
+    std::uint64_t digits[shortLimbs];
+    const uint128 rest = divideShortDigits(u, uCount, v, digits);
+    if (quotient != nullptr) {
+        storeDigits(*quotient, digits, (uCount + 1) / 2, a.nonNegative != b.nonNegative);
+    }
+    if (remainder != nullptr) {
+        std::uint64_t restDigits[2];
+        splitRest(rest, restDigits);
+        storeDigits(*remainder, restDigits, 2, !a.nonNegative);
+    }
+    return true;
+}
+
+void storeResult(InfInt& result, std::size_t length, bool negative) {
+    result.limbs.resize(kernels::trimmedLength(result.limbs.data(), length));
+    result.nonNegative = !negative || (result.limbs.size() == 1 && result.limbs[0] == 0);
+}
+
+}  // namespace
+
+void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
+    if (uLength <= 2 * shortLimbs && n <= shortLimbs) {
+        std::uint32_t uLimbs[2 * shortLimbs] = {};
+        std::uint32_t vLimbs[shortLimbs] = {};
+        std::copy(u, u + uLength, uLimbs);
+        std::copy(v, v + n, vLimbs);
+        std::uint64_t digits[shortLimbs];
+        std::uint64_t restDigits[2];
+        splitRest(divideShortDigits(uLimbs, uLength, vLimbs, digits), restDigits);
+        // The quotient is below B^(uLength - n + 1) and the remainder below
+        // B^n: the limbs of the digits above those are 0.
+        auto limbOf = [](const std::uint64_t* pairs, std::size_t i) { return static_cast<int>(i % 2 == 0 ? pairs[i / 2] % base : pairs[i / 2] / base); };
+        for (std::size_t i = 0; quotient != nullptr && i < uLength - n + 1; ++i) {
+            quotient[i] = limbOf(digits, i);
+        }
+        for (std::size_t i = 0; remainder != nullptr && i < n; ++i) {
+            remainder[i] = limbOf(restDigits, i);
+        }
+        return;
+    }
     const std::uint32_t d = base / (static_cast<std::uint32_t>(v[n - 1]) + 1);
     const std::size_t quotientLength = uLength - n + 1;
     if (n < recursionThreshold || quotientLength < recursionThreshold) {
@@ -386,96 +508,6 @@ void divideMagnitudes(const int* u, std::size_t uLength, const int* v, std::size
         std::copy(nu, nu + n, remainder);
     }
 }
-
-// Stores count digits of C = 10^18 (at most four) as a magnitude of twice as
-// many limbs.
-void storeDigits(InfInt& result, const std::uint64_t* digits, std::size_t count, bool negative) {
-    std::uint32_t limb[2 * shortLimbs];
-    for (std::size_t i = 0; i < count; ++i) {
-        limb[2 * i] = static_cast<std::uint32_t>(digits[i] % base);
-        limb[2 * i + 1] = static_cast<std::uint32_t>(digits[i] / base);
-    }
-    storeLimbs(result, limb, 2 * count, negative);
-}
-
-// Dividends of up to eight limbs by non-zero divisors of up to four (below
-// 10^36 < 2^120), in normal form: long division by digits of C = 10^18 with
-// the remainder in 128 bits, in place of algorithm D and its normalisation.
-// False for any other operands.
-//
-// Each step divides N = R * C + u by D, where R < D is the remainder so far
-// and u the next digit, so the quotient digit q is below C.  For D below 2^64,
-// N < D * C fits in 128 bits with its high word below D, and one hardware
-// division gives q.  Otherwise let t = bitlength(D) - 64 and T = floor(D / 2^t),
-// a 64-bit divisor with its top bit set, and estimate
-// qhat = floor(floor(N / 2^t) / T).  As D >= T * 2^t, qhat >= q; and
-// N / (T * 2^t) - N / D < N / (T * D) < C / T < 1/8, so qhat is q or q + 1.
-// N - qhat * D then lies in (-D, D), below 2^120 in magnitude, so it is
-// computed modulo 2^128 and its top bit says whether qhat was one too large.
-// floor(N / 2^t) = floor(R / 2^t) * C + floor(((R mod 2^t) * C + u) / 2^t)
-// keeps every term within 128 bits, and it is below 2^125, so its high word
-// is below T as the hardware division needs.
-bool divideShort(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) {
-    std::uint32_t u[2 * shortLimbs];
-    std::uint32_t v[shortLimbs];
-    std::size_t uCount;
-    std::size_t vCount;
-    if (!loadShort(a, u, uCount) || !loadShort(b, v, vCount)) {
-        return false;
-    }
-    auto digitAt = [](const std::uint32_t* limbs, std::size_t j) { return std::uint64_t{limbs[2 * j + 1]} * base + limbs[2 * j]; };
-    const uint128 divisor = uint128{digitAt(v, 1)} * baseSquared + digitAt(v, 0);
-    if (divisor == 0) {
-        return false;  // reported by the general path
-    }
-    const auto divisorHigh = static_cast<std::uint64_t>(divisor >> 64);
-    const int shift = divisorHigh == 0 ? 0 : 64 - std::countl_zero(divisorHigh);
-    const auto divisorTop = static_cast<std::uint64_t>(divisor >> shift);
-    const uint128 lowMask = (uint128{1} << shift) - 1;
-
-    const std::size_t count = (uCount + 1) / 2;  // digits of the dividend
-    std::uint64_t digits[shortLimbs] = {};
-    std::size_t j = count;
-    uint128 rest = 0;
-    if (digitAt(u, count - 1) < divisor) {
-        rest = digitAt(u, --j);  // a top digit below the divisor gives quotient digit 0
-    }
-    while (j-- > 0) {
-        const std::uint64_t next = digitAt(u, j);
-        const uint128 scaled = (rest >> shift) * baseSquared + (((rest & lowMask) * baseSquared + next) >> shift);
-        std::uint64_t ignored;
-        std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled), divisorTop, ignored);
-        uint128 difference = rest * baseSquared + next - uint128{digit} * divisor;  // modulo 2^128
-        if ((difference >> 127) != 0) {
-            difference += divisor;
-            --digit;
-        }
-        rest = difference;
-        digits[j] = digit;
-    }
-    if (quotient != nullptr) {
-        storeDigits(*quotient, digits, count, a.nonNegative != b.nonNegative);
-    }
-    if (remainder != nullptr) {
-        // rest < D < 10^36: its quotient by C fits in 64 bits, and for a
-        // divisor below 2^64 a division by the constant does.
-        const auto restHigh = static_cast<std::uint64_t>(rest >> 64);
-        const auto restLow = static_cast<std::uint64_t>(rest);
-        std::uint64_t restDigits[2] = {restLow % baseSquared, restLow / baseSquared};
-        if (restHigh != 0) {
-            restDigits[1] = divide128By64(restHigh, restLow, baseSquared, restDigits[0]);
-        }
-        storeDigits(*remainder, restDigits, 2, !a.nonNegative);
-    }
-    return true;
-}
-
-void storeResult(InfInt& result, std::size_t length, bool negative) {
-    result.limbs.resize(kernels::trimmedLength(result.limbs.data(), length));
-    result.nonNegative = !negative || (result.limbs.size() == 1 && result.limbs[0] == 0);
-}
-
-}  // namespace
 
 void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) {
     if (divideShort(a, b, quotient, remainder)) {
@@ -525,8 +557,8 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
     if (remainder != nullptr) {
         remainder->limbs.resize(v.length);
     }
-    divideMagnitudes(u.limbs, u.length, v.limbs, v.length, quotient != nullptr ? quotient->limbs.data() : nullptr,
-                     remainder != nullptr ? remainder->limbs.data() : nullptr);
+    kernels::divide(u.limbs, u.length, v.limbs, v.length, quotient != nullptr ? quotient->limbs.data() : nullptr,
+                    remainder != nullptr ? remainder->limbs.data() : nullptr);
     if (quotient != nullptr) {
         storeResult(*quotient, quotientLength, quotientNegative);
     }

@@ -1,6 +1,7 @@
 // Limb kernels: loops over magnitudes in base 10^9, least significant limb
 // first, every limb in 0..limbMax.  Lengths are explicit; no kernel allocates
-// except the Karatsuba multiplication, which takes scratch space of its own.
+// except the Karatsuba multiplication and the division of long operands,
+// which take scratch space of their own.
 #pragma once
 
 #include <bigint/InfInt.hpp>
@@ -48,5 +49,11 @@ std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor);
 
 // out = a * b, with out of aLength + bLength limbs, not overlapping a or b.
 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+
+// u / v and u % v for u of uLength limbs and v of n >= 2 limbs with a top
+// limb not 0, u >= v: writes uLength - n + 1 quotient limbs to `quotient`
+// and n remainder limbs to `remainder`, zero limbs on top included, unless
+// they are null; neither may overlap u or v.  Defined with the division.
+void divide(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder);
 
 }  // namespace bigint::kernels

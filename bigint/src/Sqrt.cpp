@@ -26,21 +26,29 @@
 #include "Kernels.hpp"
 #include "Operand.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace bigint {
 
 namespace {
 
-// The limbs of `value` from `first` upward, as a value of their own.
-InfInt highLimbs(const InfInt& value, std::size_t first) {
-    InfInt high;
-    high.limbs.assign(value.limbs.data() + first, value.limbs.size() - first);
-    return high;
+using kernels::uint128;
+
+// Writes a 64-bit value as limbs and returns how many (at least one).
+std::size_t storeWord(int* out, std::uint64_t value) {
+    std::size_t length = 0;
+    do {
+        out[length++] = static_cast<int>(value % kernels::base);
+        value /= kernels::base;
+    } while (value != 0);
+    return length;
 }
 
-using kernels::uint128;
+// The scratch space of one level of the recursion: on the stack while short.
+constexpr std::size_t stackLimbs = 384;
 
 }  // namespace
 
@@ -63,61 +71,125 @@ std::uint64_t InfInt::floorSqrtWide(Wide value) noexcept {
     return root;
 }
 
-// high * B^count + the limbs source[from .. from + count - 1], in normal form.
-InfInt InfInt::withLowLimbs(const InfInt& high, const InfInt& source, std::size_t from, std::size_t count) {
-    const bool highIsZero = high.limbs.size() == 1 && high.limbs[0] == 0;
-    const std::size_t highLength = highIsZero ? 0 : high.limbs.size();
-    InfInt result{Empty{}};
-    result.limbs.resizeForOverwrite(count + highLength);
-    int* out = result.limbs.data();
-    std::copy(source.limbs.data() + from, source.limbs.data() + from + count, out);
-    std::copy(high.limbs.data(), high.limbs.data() + highLength, out + count);
-    result.limbs.resize(kernels::trimmedLength(out, count + highLength));
-    result.nonNegative = true;
-    result.noteMagnitude();
-    return result;
-}
-
-// Root and (unless remainder is null) remainder of a positive value in
-// normal form, as described at the top.
-void InfInt::sqrtRemainder(const InfInt& value, InfInt& root, InfInt* remainder) {
-    const std::size_t count = value.limbs.size();
-    if (count <= shortLimbs) {
+// The root of v[0 .. n), n >= 1 limbs in normal form and not zero, into
+// root, and unless rest is null the remainder v - root^2 into rest, as
+// described at the top; both trimmed, their lengths in rootLength and
+// *restLength.  root has room for (n + 1) / 2 + 1 limbs (the root found
+// before step 4 can be one limb longer than the result) and rest for
+// (n + 1) / 2 + 1.  Below, s', r', q, u are as at the top, and the limbs of
+// s' are written where they end up in the root, k limbs up.
+void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& rootLength, int* rest,
+                           std::size_t* restLength) {
+    if (n <= shortLimbs) {
         Wide magnitude = 0;
-        for (std::size_t i = count; i-- > 0;) {
-            const auto limb = static_cast<std::uint32_t>(value.limbs.limb(static_cast<std::uint32_t>(i)));
-            magnitude = magnitude * limbBase + limb;
+        for (std::size_t i = n; i-- > 0;) {
+            magnitude = magnitude * limbBase + static_cast<std::uint32_t>(v[i]);
         }
         const std::uint64_t shortRoot = floorSqrtWide(magnitude);
-        root.setMagnitude(shortRoot, false);
-        if (remainder != nullptr) {
-            remainder->setMagnitudeWide(magnitude - Wide{shortRoot} * shortRoot, false);
+        rootLength = storeWord(root, shortRoot);
+        if (rest != nullptr) {
+            // At most 2 * root < 2^61.
+            *restLength = storeWord(rest, static_cast<std::uint64_t>(magnitude - Wide{shortRoot} * shortRoot));
         }
         return;
     }
-    const std::size_t k = (count - 1) / 4;
-    InfInt highRoot{Empty{}};
-    InfInt highRemainder{Empty{}};
-    sqrtRemainder(highLimbs(value, 2 * k), highRoot, &highRemainder);
-    InfInt q{Empty{}};
-    InfInt u{Empty{}};
-    divideLarge(withLowLimbs(highRemainder, value, k, k), highRoot * 2, &q, &u);
-    q.noteMagnitude();
-    u.noteMagnitude();
-    root = std::move(highRoot);
-    root.limbs.insert(root.limbs.begin(), k, 0);
-    root.noteMagnitude();
-    root += q;
-    const InfInt low = withLowLimbs(u, value, 0, k);
-    const InfInt qSquared = q * q;
-    if (low < qSquared) {
-        root -= InfInt(1);
-        if (remainder != nullptr) {
-            *remainder = low - qSquared + root * 2 + InfInt(1);
-        }
-    } else if (remainder != nullptr) {
-        *remainder = low - qSquared;
+    const std::size_t k = (n - 1) / 4;
+    const std::size_t highLength = n - 2 * k;
+    // Every temporary below has at most `part` limbs (r', the dividend, 2s',
+    // q, u * b + a0, 2s + 1 and their sums), q^2 at most 2k + 2.
+    const std::size_t part = k + (highLength + 1) / 2 + 3;
+    const std::size_t scratchLimbs = 8 * part + 2 * k + 2;
+    int onStack[stackLimbs];
+    std::vector<int> onHeap;
+    if (scratchLimbs > stackLimbs) {
+        onHeap.resize(scratchLimbs);
     }
+    int* highRest = scratchLimbs > stackLimbs ? onHeap.data() : onStack;
+    int* dividend = highRest + part;
+    int* divisor = dividend + part;
+    int* q = divisor + part;
+    int* low = q + part;  // u * b + a0: u is written k limbs up
+    int* square = low + part;
+    int* spare = square + 2 * k + 2;  // two more parts
+
+    // 1. s' and r' of the top limbs.
+    int* highRoot = root + k;
+    std::size_t highRootLength;
+    std::size_t highRestLength;
+    sqrtMagnitude(v + 2 * k, highLength, highRoot, highRootLength, highRest, &highRestLength);
+
+    // 2. q and u from r' * b + a1 and 2s' (at least two limbs, as s' >= b).
+    std::copy(v + k, v + 2 * k, dividend);
+    std::copy(highRest, highRest + highRestLength, dividend + k);
+    const std::size_t dividendLength = kernels::trimmedLength(dividend, k + highRestLength);
+    std::copy(highRoot, highRoot + highRootLength, divisor);
+    std::size_t divisorLength = highRootLength;
+    if (const std::uint64_t carry = kernels::multiplyByWord(divisor, divisorLength, 2); carry != 0) {
+        divisor[divisorLength++] = static_cast<int>(carry);
+    }
+    int* u = low + k;
+    std::size_t qLength;
+    std::size_t uLength;
+    if (kernels::compare(dividend, dividendLength, divisor, divisorLength) < 0) {
+        q[0] = 0;
+        qLength = 1;
+        std::copy(dividend, dividend + dividendLength, u);
+        uLength = dividendLength;
+    } else {
+        kernels::divide(dividend, dividendLength, divisor, divisorLength, q, u);
+        qLength = kernels::trimmedLength(q, dividendLength - divisorLength + 1);
+        uLength = kernels::trimmedLength(u, divisorLength);
+    }
+
+    // 3. s = s' * b + q; q <= b, and s' has more limbs than q.
+    std::fill(root, root + k, 0);
+    rootLength = k + highRootLength;
+    if (kernels::add(root, root, rootLength, q, qLength) != 0) {
+        root[rootLength++] = 1;
+    }
+
+    // 4. r = u * b + a0 - q^2, and the correction when it is negative.
+    std::copy(v, v + k, low);
+    const std::size_t lowLength = kernels::trimmedLength(low, k + uLength);
+    std::size_t squareLength = 1;
+    square[0] = 0;
+    if (qLength > 1 || q[0] != 0) {
+        kernels::multiply(square, q, qLength, q, qLength);
+        squareLength = kernels::trimmedLength(square, 2 * qLength);
+    }
+    static constexpr int one = 1;
+    const bool negative = kernels::compare(low, lowLength, square, squareLength) < 0;
+    if (negative) {
+        kernels::subtract(root, root, rootLength, &one, 1);
+        rootLength = kernels::trimmedLength(root, rootLength);
+    }
+    if (rest == nullptr) {
+        return;
+    }
+    if (!negative) {
+        kernels::subtract(rest, low, lowLength, square, squareLength);
+        *restLength = kernels::trimmedLength(rest, lowLength);
+        return;
+    }
+    // r + 2s + 1 (s lowered) = low + 2s + 1 - q^2, which is below 2s + 1.
+    int* twice = spare;
+    std::copy(root, root + rootLength, twice);
+    std::size_t twiceLength = rootLength;
+    if (const std::uint64_t carry = kernels::multiplyByWord(twice, twiceLength, 2); carry != 0) {
+        twice[twiceLength++] = static_cast<int>(carry);
+    }
+    if (kernels::add(twice, twice, twiceLength, &one, 1) != 0) {
+        twice[twiceLength++] = 1;
+    }
+    int* sum = spare + part;
+    const int* longer = lowLength >= twiceLength ? low : twice;
+    const int* shorter = lowLength >= twiceLength ? twice : low;
+    std::size_t sumLength = std::max(lowLength, twiceLength);
+    sum[sumLength] = kernels::add(sum, longer, sumLength, shorter, std::min(lowLength, twiceLength));
+    sumLength += static_cast<std::size_t>(sum[sumLength]);
+    kernels::subtract(sum, sum, sumLength, square, squareLength);
+    *restLength = kernels::trimmedLength(sum, sumLength);
+    std::copy(sum, sum + *restLength, rest);
 }
 
 InfInt InfInt::sqrtLarge(const InfInt& value) {
@@ -127,7 +199,11 @@ InfInt InfInt::sqrtLarge(const InfInt& value) {
         return InfInt(0);
     }
     InfInt root{Empty{}};
-    sqrtRemainder(operand.value(), root, nullptr);
+    root.limbs.resizeForOverwrite((operand.length + 1) / 2 + 1);  // every limb is written before it is read
+    std::size_t rootLength;
+    sqrtMagnitude(operand.limbs, operand.length, root.limbs.data(), rootLength, nullptr, nullptr);
+    root.limbs.resize(rootLength);
+    root.noteMagnitude();
     return root;
 }
 

@@ -850,8 +850,8 @@ private:
     void incrementLarge();
     static InfInt sqrtLarge(const InfInt& value);
     static std::uint64_t floorSqrtWide(Wide value) noexcept;
-    static void sqrtRemainder(const InfInt& value, InfInt& root, InfInt* remainder);
-    static InfInt withLowLimbs(const InfInt& high, const InfInt& source, std::size_t from, std::size_t count);
+    static void sqrtMagnitude(const int* value, std::size_t length, int* root, std::size_t& rootLength, int* rest,
+                              std::size_t* restLength);
     static InfInt multiplyLarge(const InfInt& a, int factor);
     static InfInt multiplyLarge(const InfInt& a, const InfInt& b);
     // Returned by value, so that the inline callers never hand out the
