@@ -21,9 +21,8 @@
 //     not change the quotient, and it makes the top limb of v at least B/2,
 //     which is what keeps the estimate below close.  (Knuth shifts by a power
 //     of two; our base is not one, so we multiply.)  u gains a limb on top.
-//     The loop below multiplies as it reads the operands into pairs (step 2)
-//     and divides the remainder's pairs by d; the recursive method works on
-//     normalised copies.
+//     The operands are multiplied as they are read into pairs (step 2), and
+//     the remainder's pairs are divided by d at the end.
 //
 //  2. Steps 3 and 4 run on pairs of limbs, digits of C = B^2 = 10^18, so
 //     that one 64-by-64-bit product does the work of four limb products.  A
@@ -49,55 +48,58 @@
 //  5. The remaining u[0 .. n-1], back in limbs less the padded one, divided
 //     by d is the remainder.
 //
-// Algorithm D costs about n * m limb products for an m-limb quotient, which
-// is quadratic when both are long.  Long divisions use the recursive method
-// of Burnikel and Ziegler ("Fast Recursive Division", 1998) instead, which
-// turns most of the work into multiplications (Karatsuba's, once long).  It
-// runs on the operands normalised as in step 1, and every divisor it uses is
-// a top part of v, so each has a top limb of at least B/2.  Below, U is a
-// dividend and V a divisor of n limbs.
+// Algorithm D costs about n * m digit products for an m-digit quotient,
+// which is quadratic when both are long.  Long divisions use the recursive
+// method of Burnikel and Ziegler ("Fast Recursive Division", 1998) instead,
+// which turns most of the work into multiplications (Karatsuba's, once
+// long).  It runs on the same digits as the loop, normalised as in step 1
+// and padded as in step 2, so every divisor it uses is a top part of v with
+// a top digit of at least C/2, and the operands are read into digits and
+// back once, not at every block.  Below, U is a dividend and V a divisor of
+// n digits, and "digit" is a digit of C.
 //
-//  R1. The basic step: U of n + m limbs with m < n (a quotient shorter than
-//      the divisor) and U < B^m * V, that is, the top n limbs of U are below
-//      V.  Split V = V1 * B^k + V0 with k = n - m, so that V1 is the top m
-//      limbs of V, and U = U1 * B^k + U0, so that U1 is the top 2m limbs.
-//      - If the top m limbs of U are below V1, divide U1 by V1 (2m by m
-//        limbs: by R2, or R4 when short), giving qhat and R1 = U1 - qhat * V1.
-//      - Otherwise they equal V1 (U < B^m * V allows no more); take
-//        qhat = B^m - 1, for which R1 = U1 - qhat * V1 is the low m limbs of
+//  R1. The basic step: U of n + m digits with m < n (a quotient shorter than
+//      the divisor) and U < C^m * V, that is, the top n digits of U are below
+//      V.  Split V = V1 * C^k + V0 with k = n - m, so that V1 is the top m
+//      digits of V, and U = U1 * C^k + U0, so that U1 is the top 2m digits.
+//      - If the top m digits of U are below V1, divide U1 by V1 (2m by m
+//        digits: by R2, or R4 when short), giving qhat and R1 = U1 - qhat * V1.
+//      - Otherwise they equal V1 (U < C^m * V allows no more); take
+//        qhat = C^m - 1, for which R1 = U1 - qhat * V1 is the low m digits of
 //        U1 plus V1.
-//      Then U - qhat * V = R1 * B^k + U0 - qhat * V0: one multiplication of
-//      m by k limbs and a subtraction.  qhat is never too small (the true
-//      quotient q has q * V1 * B^k <= q * V <= U, so q <= U1 / V1, and
-//      q < B^m), and at most two too large: U >= qhat * V1 * B^k and
-//      V < (V1 + 1) * B^k give U / V > qhat - qhat / (V1 + 1) > qhat - 2, as
-//      qhat < B^m <= 2 * V1.
+//      Then U - qhat * V = R1 * C^k + U0 - qhat * V0: one multiplication of
+//      m by k digits and a subtraction.  qhat is never too small (the true
+//      quotient q has q * V1 * C^k <= q * V <= U, so q <= U1 / V1, and
+//      q < C^m), and at most two too large: U >= qhat * V1 * C^k and
+//      V < (V1 + 1) * C^k give U / V > qhat - qhat / (V1 + 1) > qhat - 2, as
+//      qhat < C^m <= 2 * V1.
 //      So while the difference is negative, lower qhat by one and add V.
 //      With m = n/2 this is the 3n/2-by-n step of the paper.
 //
 //  R2. A balanced division, m = n (the paper's 2n-by-n step), is two basic
-//      steps: the top m - m/2 quotient limbs from the top n + m - m/2 limbs
-//      of U, then the low m/2 from that remainder over the low m/2 limbs.
+//      steps: the top m - m/2 quotient digits from the top n + m - m/2 digits
+//      of U, then the low m/2 from that remainder over the low m/2 digits.
 //      Each basic step is a balanced division at half the size (of U1 by
 //      V1) plus one multiplication of half-size numbers.  Odd lengths split
 //      unevenly, so the divisor is never padded to a length of any form.
 //
-//  R3. A long quotient, m > n, is found in blocks of at most n limbs from
-//      the top, the remainder of each block standing over the next n limbs
-//      of U (the schoolbook method, with a block of n quotient limbs as the
+//  R3. A long quotient, m > n, is found in blocks of at most n digits from
+//      the top, the remainder of each block standing over the next n digits
+//      of U (the schoolbook method, with a block of n quotient digits as the
 //      digit).  The top block takes what is left over and is the short one.
 //
 //  R4. A block whose quotient or divisor is shorter than recursionThreshold
-//      limbs goes to the loop of steps 2 to 4, the base case.  Every block
-//      leaves its remainder where its dividend was, in the low n limbs with
-//      zero limbs above, as that loop does, so the remainder comes out as in
+//      digits goes to the loop of steps 3 and 4, the base case.  Every block
+//      leaves its remainder where its dividend was, in the low n digits with
+//      zero digits above, as that loop does, so the remainder comes out as in
 //      step 5.
 //
-// With M(n) the cost of an n-by-n-limb multiplication, a balanced division
+// With M(n) the cost of an n-by-n-digit multiplication, a balanced division
 // costs D(n) = 2 D(n/2) + 2 M(n/2); with Karatsuba's M(n/2) = M(n) / 3 that
 // sums to about 2 M(n).  The products qhat * V0 go to one scratch block of n
-// limbs shared by all levels, each of which uses it only after its
-// recursive call has returned.
+// digits shared by all levels, each of which uses it only after its
+// recursive call has returned; those long enough for Karatsuba's method are
+// made on limbs, in a second scratch block.
 #include "Kernels.hpp"
 #include "Operand.hpp"
 
@@ -115,17 +117,14 @@ using kernels::baseSquared;
 using kernels::uint128;
 using detail::divide128By64;
 
-// Blocks whose quotient or divisor is shorter than this many limbs go to the
-// loop of algorithm D (step R4).  With the loop on pairs of limbs, measured
-// by 2n-by-n divisions at 10 to 1000 limbs (minimum of 200 timed bursts
-// each, three alternating runs), the library built with thresholds 8, 12,
-// 16, 24, 32 and 64: 12 to 32 came out level within the machine's noise
-// (+-10%), 8 was 1.25 times slower at 10-30 limbs and 64 1.2-1.3 times
-// slower at 100-1000; callgrind's instruction counts agree (16 and 24 the
-// fewest at 30 to 300 limbs).  (With the loop on single limbs, which cost
-// about four times as much per limb product as the schoolbook
-// multiplication, 8 had been the best.)
-constexpr std::size_t recursionThreshold = 16;
+// Blocks whose quotient or divisor is shorter than this many digits go to
+// the loop of algorithm D (step R4).  Measured by 2n-by-n divisions at 10 to
+// 10000 limbs (bench/bigint_bench, BM_Div and BM_Mod, three alternating
+// runs), the library built with thresholds of 8, 12 and 16 digits: 8 and 12
+// level within the machine's noise at 100 and 1000 limbs, 16 1.3 times
+// slower at 100 and 1.05-1.1 at 1000.  With the recursion on limbs the
+// best had been 16 limbs, which is 8 digits.
+constexpr std::size_t recursionThreshold = 12;
 
 // high and low with p = high * C + low, low < C, for p < C^2 (C = 10^18),
 // by multiplication: x = floor(p / 2^59) is below 2^61, and with
@@ -199,38 +198,16 @@ void fromPairs(int* limbs, std::size_t length, const std::uint64_t* pairs, std::
     }
 }
 
-// Steps 1 to 5 of algorithm D, with the normalising factor d.  The dividend
-// is d times uLimbs[0 .. uLength-1], and `length` limbs are enough for it;
-// vLimbs has n >= 2 limbs, and d times it has a top limb of at least B/2 and
-// is above the top n of the dividend's `length` limbs.  Writes the
-// length - n quotient limbs to `quotient` and the n remainder limbs to
-// `remainder`, unless they are null; either may be uLimbs.  (The pairs
-// padded as in step 2 have a zero limb on top of the dividend where its
-// length would be odd, and the padded limb below the remainder is 0.)
-void knuthLoop(const int* uLimbs, std::size_t uLength, std::size_t length, const int* vLimbs, std::size_t n,
-               std::uint32_t d, int* quotient, int* remainder) {
-    const std::size_t pad = n % 2;
-    const std::size_t vPairs = (n + pad) / 2;
-    const std::size_t uPairs = (length + pad + 1) / 2;
-    const std::size_t digits = uPairs - vPairs;  // of the quotient, in base C
-    constexpr std::size_t stackWords = 256;
-    std::uint64_t onStack[stackWords];
-    std::vector<std::uint64_t> onHeap;
-    const std::size_t words = uPairs + vPairs + digits;
-    if (words > stackWords) {
-        onHeap.resize(words);
-    }
-    std::uint64_t* u = words > stackWords ? onHeap.data() : onStack;
-    std::uint64_t* v = u + uPairs;
-    std::uint64_t* q = v + vPairs;
-    toPairs(u, uPairs, uLimbs, uLength, pad, d);
-    toPairs(v, vPairs, vLimbs, n, pad, d);
-
-    const std::uint64_t vTop = v[vPairs - 1];
-    for (std::size_t j = digits; j-- > 0;) {
+// Steps 3 and 4 of algorithm D on digits: u holds U, n + m digits with
+// U < C^m * V, and v holds V, n >= 1 digits with a top digit of at least
+// C/2.  Writes the m quotient digits to q and leaves the remainder in
+// u[0 .. n-1], zero digits above it.
+void divideDigits(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q) {
+    const std::uint64_t vTop = v[n - 1];
+    for (std::size_t j = m; j-- > 0;) {
         std::uint64_t* window = u + j;
-        const std::uint64_t top = window[vPairs];
-        const std::uint64_t next = window[vPairs - 1];
+        const std::uint64_t top = window[n];
+        const std::uint64_t next = window[n - 1];
         std::uint64_t qhat;
         std::uint64_t rhat;
         if (top >= vTop) {
@@ -239,12 +216,11 @@ void knuthLoop(const int* uLimbs, std::size_t uLength, std::size_t length, const
             rhat = next + vTop;
         } else {
             const uint128 numerator = uint128{top} * baseSquared + next;
-            qhat = divide128By64(static_cast<std::uint64_t>(numerator >> 64), static_cast<std::uint64_t>(numerator),
-                                 vTop, rhat);
+            qhat = divide128By64(static_cast<std::uint64_t>(numerator >> 64), static_cast<std::uint64_t>(numerator), vTop, rhat);
         }
-        if (vPairs >= 2) {
-            const std::uint64_t vNext = v[vPairs - 2];
-            while (rhat < baseSquared && uint128{qhat} * vNext > uint128{rhat} * baseSquared + window[vPairs - 2]) {
+        if (n >= 2) {
+            const std::uint64_t vNext = v[n - 2];
+            while (rhat < baseSquared && uint128{qhat} * vNext > uint128{rhat} * baseSquared + window[n - 2]) {
                 --qhat;
                 rhat += vTop;
             }
@@ -254,7 +230,7 @@ void knuthLoop(const int* uLimbs, std::size_t uLength, std::size_t length, const
         // from digit to digit is the borrow (0, 1 or 2).
         std::uint64_t carry = 0;
         std::int64_t borrow = 0;
-        for (std::size_t i = 0; i < vPairs; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             std::uint64_t productLow;
             const std::uint64_t productHigh = splitBaseSquared(uint128{qhat} * v[i], productLow);
             const auto difference = static_cast<std::int64_t>(window[i] - productLow - carry) - borrow;  // at least -2C
@@ -262,90 +238,112 @@ void knuthLoop(const int* uLimbs, std::size_t uLength, std::size_t length, const
             window[i] = static_cast<std::uint64_t>(difference + borrow * static_cast<std::int64_t>(baseSquared));
             carry = productHigh;
         }
-        auto rest = static_cast<std::int64_t>(window[vPairs] - carry) - borrow;
+        auto rest = static_cast<std::int64_t>(window[n] - carry) - borrow;
         while (rest < 0) {
             // qhat was too large (once at most, as refined above): add v back.
             --qhat;
             std::uint64_t overflow = 0;
-            for (std::size_t i = 0; i < vPairs; ++i) {
+            for (std::size_t i = 0; i < n; ++i) {
                 const std::uint64_t sum = window[i] + v[i] + overflow;
                 overflow = sum >= baseSquared;
                 window[i] = sum - overflow * baseSquared;
             }
             rest += static_cast<std::int64_t>(overflow);
         }
-        window[vPairs] = static_cast<std::uint64_t>(rest);
+        window[n] = static_cast<std::uint64_t>(rest);
         q[j] = qhat;
     }
+}
 
-    // Back to limbs: the quotient is below B^(length - n), so a limb padded
-    // on top is 0; the remainder drops the padded limb below.
-    if (quotient != nullptr) {
-        fromPairs(quotient, length - n, q, 0);
+// Digit sequences for the recursive method: out = a + b and out = a - b over
+// aLength >= bLength digits (out may be a), returning the carry or borrow out
+// of the top digit; the order of two sequences of the same length.
+std::uint64_t addDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < aLength; ++i) {
+        const std::uint64_t sum = a[i] + (i < bLength ? b[i] : 0) + carry;
+        carry = sum >= baseSquared;
+        out[i] = sum - (carry ? baseSquared : 0);
     }
-    if (remainder != nullptr) {
-        if (d != 1) {
-            dividePairs(u, vPairs, d);
+    return carry;
+}
+
+std::uint64_t subtractDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
+    std::uint64_t borrow = 0;
+    for (std::size_t i = 0; i < aLength; ++i) {
+        const std::uint64_t subtrahend = (i < bLength ? b[i] : 0) + borrow;
+        borrow = a[i] < subtrahend;
+        out[i] = a[i] - subtrahend + (borrow ? baseSquared : 0);
+    }
+    return borrow;
+}
+
+int compareDigits(const std::uint64_t* a, const std::uint64_t* b, std::size_t length) {
+    for (std::size_t k = length; k-- > 0;) {
+        if (a[k] != b[k]) {
+            return a[k] < b[k] ? -1 : 1;
         }
-        fromPairs(remainder, n, u, pad);
     }
+    return 0;
 }
 
-void divideBlock(int* u, std::size_t m, const int* v, std::size_t n, int* q, int* scratch);
+void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q, std::uint64_t* scratch,
+                 int* limbScratch);
 
-// Step R1.  u holds U, n + m limbs with m < n and U < B^m * V; v holds V, n
-// limbs with a top limb of at least B/2.  Writes the m quotient limbs to q
-// and leaves the remainder in u[0 .. n-1], zero limbs above it.  scratch has
-// room for n limbs.
-void divideShortQuotient(int* u, std::size_t m, const int* v, std::size_t n, int* q, int* scratch) {
+// Step R1.  u holds U, n + m digits with m < n and U < C^m * V; v holds V, n
+// digits with a top digit of at least C/2.  Writes the m quotient digits to
+// q and leaves the remainder in u[0 .. n-1], zero digits above it.  scratch
+// has room for n digits, and limbScratch for 4n limbs when n is above
+// longProductDigits (for the multiplication of long digit sequences).
+void divideShortQuotient(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q,
+                         std::uint64_t* scratch, int* limbScratch) {
     const std::size_t k = n - m;
-    int* uTop = u + n;       // the top m limbs of U
-    const int* v1 = v + k;   // V1, the top m limbs of V
-    if (kernels::compare(uTop, m, v1, m) < 0) {
+    std::uint64_t* uTop = u + n;       // the top m digits of U
+    const std::uint64_t* v1 = v + k;   // V1, the top m digits of V
+    if (compareDigits(uTop, v1, m) < 0) {
         // U1 = u[k .. n+m-1] by V1, which leaves R1 in u[k .. n-1].
-        divideBlock(u + k, m, v1, m, q, scratch);
+        divideBlock(u + k, m, v1, m, q, scratch, limbScratch);
     } else {
-        // qhat = B^m - 1: R1 = u[k .. n-1] + V1, which can carry into limb n.
-        std::fill(q, q + m, InfInt::limbMax);
+        // qhat = C^m - 1: R1 = u[k .. n-1] + V1, which can carry into digit n.
+        std::fill(q, q + m, baseSquared - 1);
         std::fill(uTop, uTop + m, 0);
-        u[n] = kernels::add(u + k, u + k, m, v1, m);
+        u[n] = addDigits(u + k, u + k, m, v1, m);
     }
-    // u[0 .. n+m-1] is now R1 * B^k + U0; take qhat * V0 off it.
-    kernels::multiply(scratch, q, m, v, k);
-    int negative = kernels::subtract(u, u, n + m, scratch, n);
+    // u[0 .. n+m-1] is now R1 * C^k + U0; take qhat * V0 off it.
+    kernels::multiplyDigits(scratch, q, m, v, k, limbScratch);
+    std::uint64_t negative = subtractDigits(u, u, n + m, scratch, n);
     while (negative != 0) {
-        static constexpr int one = 1;
-        kernels::subtract(q, q, m, &one, 1);
-        // The carry out of the top limb cancels the borrow once the
+        static constexpr std::uint64_t one = 1;
+        subtractDigits(q, q, m, &one, 1);
+        // The carry out of the top digit cancels the borrow once the
         // difference is back at zero or above.
-        negative -= kernels::add(u, u, n + m, v, n);
+        negative -= addDigits(u, u, n + m, v, n);
     }
 }
 
-// u holds U, n + m limbs with U < B^m * V; v holds V, n >= 2 limbs with a
-// top limb of at least B/2.  Writes the m quotient limbs to q and leaves the
-// remainder in u[0 .. n-1], zero limbs above it.  scratch has room for n
-// limbs.
-void divideBlock(int* u, std::size_t m, const int* v, std::size_t n, int* q, int* scratch) {
+// u holds U, n + m digits with U < C^m * V; v holds V, n >= 1 digits with a
+// top digit of at least C/2.  Writes the m quotient digits to q and leaves
+// the remainder in u[0 .. n-1], zero digits above it.  scratch and
+// limbScratch are as for divideShortQuotient.
+void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q, std::uint64_t* scratch,
+                 int* limbScratch) {
     if (m < recursionThreshold || n < recursionThreshold) {
-        // Step R4, in place, with zero limbs above the remainder.
-        knuthLoop(u, n + m, n + m, v, n, 1, q, u);
-        std::fill(u + n, u + n + m, 0);
+        divideDigits(u, m, v, n, q);  // step R4
     } else if (m < n) {
-        divideShortQuotient(u, m, v, n, q, scratch);
+        divideShortQuotient(u, m, v, n, q, scratch, limbScratch);
     } else if (m == n) {
         // Step R2: the top half of the quotient, then the low half from the
         // remainder the first leaves.
         const std::size_t low = m / 2;
-        divideBlock(u + low, m - low, v, n, q + low, scratch);
-        divideBlock(u, low, v, n, q, scratch);
+        divideBlock(u + low, m - low, v, n, q + low, scratch, limbScratch);
+        divideBlock(u, low, v, n, q, scratch, limbScratch);
     } else {
-        // Step R3: the short block on top, then blocks of n limbs.
+        // Step R3: the short block on top, then blocks of n digits.
         std::size_t position = m - ((m - 1) % n + 1);
-        divideBlock(u + position, m - position, v, n, q + position, scratch);
+        divideBlock(u + position, m - position, v, n, q + position, scratch, limbScratch);
         while (position > 0) {
             position -= n;
-            divideBlock(u + position, n, v, n, q + position, scratch);
+            divideBlock(u + position, n, v, n, q + position, scratch, limbScratch);
         }
     }
 }
@@ -476,36 +474,41 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
         }
         return;
     }
+    // Steps 1 and 2: normalised by d while read into digits, with a zero
+    // limb below both for a divisor of odd length; d * u takes at most one
+    // limb more.
     const std::uint32_t d = base / (static_cast<std::uint32_t>(v[n - 1]) + 1);
-    const std::size_t quotientLength = uLength - n + 1;
-    if (n < recursionThreshold || quotientLength < recursionThreshold) {
-        // The loop normalises as it reads the operands: d * u takes at most
-        // one limb more.
-        knuthLoop(u, uLength, uLength + 1, v, n, d, quotient, remainder);
-        return;
+    const std::size_t pad = n % 2;
+    const std::size_t vDigits = (n + pad) / 2;
+    const std::size_t uDigits = (uLength + 1 + pad + 1) / 2;
+    const std::size_t m = uDigits - vDigits;  // quotient digits
+    constexpr std::size_t stackWords = 256;
+    std::uint64_t onStack[stackWords];
+    std::vector<std::uint64_t> onHeap;
+    const std::size_t words = uDigits + 2 * vDigits + m;
+    if (words > stackWords) {
+        onHeap.resize(words);
     }
-    // The recursive method works on normalised copies, and needs n limbs of
-    // scratch space, and room for the quotient when the caller does not
-    // want it; on the stack while they are short.
-    constexpr std::size_t stackLimbs = 128;
-    int onStack[stackLimbs];
-    std::vector<int> onHeap;
-    const std::size_t workLength = uLength + 1 + 2 * n + (quotient == nullptr ? quotientLength : 0);
-    if (workLength > stackLimbs) {
-        onHeap.resize(workLength);
+    std::uint64_t* uWork = words > stackWords ? onHeap.data() : onStack;
+    std::uint64_t* vWork = uWork + uDigits;
+    std::uint64_t* scratch = vWork + vDigits;
+    std::uint64_t* q = scratch + vDigits;
+    toPairs(uWork, uDigits, u, uLength, pad, d);
+    toPairs(vWork, vDigits, v, n, pad, d);
+    std::vector<int> limbScratch(vDigits > longProductDigits ? 4 * vDigits : 0);
+    divideBlock(uWork, m, vWork, vDigits, q, scratch, limbScratch.data());
+
+    // Back to limbs: the quotient is below B^(uLength - n + 1), so the limbs
+    // of its digits above those are 0; the remainder divided by d, less the
+    // padded limb (step 5).
+    if (quotient != nullptr) {
+        fromPairs(quotient, uLength - n + 1, q, 0);
     }
-    int* nu = workLength > stackLimbs ? onHeap.data() : onStack;
-    int* nv = nu + uLength + 1;
-    std::copy(u, u + uLength, nu);
-    std::copy(v, v + n, nv);
-    nu[uLength] = static_cast<int>(kernels::multiplyByWord(nu, uLength, d));
-    kernels::multiplyByWord(nv, n, d);
-    int* scratch = nv + n;
-    int* q = quotient != nullptr ? quotient : scratch + n;
-    divideBlock(nu, quotientLength, nv, n, q, scratch);
     if (remainder != nullptr) {
-        kernels::divideByWord(nu, n, d);
-        std::copy(nu, nu + n, remainder);
+        if (d != 1) {
+            dividePairs(uWork, vDigits, d);
+        }
+        fromPairs(remainder, n, uWork, pad);
     }
 }
 

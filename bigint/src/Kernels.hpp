@@ -50,6 +50,15 @@ std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor);
 // out = a * b, with out of aLength + bLength limbs, not overlapping a or b.
 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
+// The same on digits of C = 10^18 (pairs of limbs, each below C): out has
+// aLength + bLength digits and overlaps neither operand.  When the longer
+// operand has more than longProductDigits digits both go to the
+// multiplication of limbs, converted in `workspace`, which then has room for
+// 4 * (aLength + bLength) limbs; otherwise workspace is not used.
+inline constexpr std::size_t longProductDigits = 48;
+void multiplyDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength,
+                    int* workspace);
+
 // u / v and u % v for u of uLength limbs and v of n >= 2 limbs with a top
 // limb not 0, u >= v: writes uLength - n + 1 quotient limbs to `quotient`
 // and n remainder limbs to `remainder`, zero limbs on top included, unless

@@ -81,58 +81,101 @@ void schoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::
     }
 }
 
-// Operands short enough to work on pairs of limbs: digits of base
-// B^2 = 10^18, so that a quarter of the products are made, each of 64 by 64
-// bits into 128, summed by result column in registers.  With b of at most
-// pairedLimbs limbs (17 digits) a column sums at most 17 products below 10^36:
-// its high word stays below 10^18, so one 128-by-64 division splits it into a
-// digit and a carry below 1.7 * 10^19, and the digit, the carry of the column
-// below and the small carry of the normalisation still fit in 64 bits.  The
-// divisions of the columns are independent of each other; only the cheap
-// normalisation runs from column to column.  a of at most pairedMaxLength
-// limbs keeps the digits on the stack; a longer b goes in pieces (see
-// multiplyOrdered).  Measured with bench/bigint_bench
-// (BM_Mul, operands of equal length, three alternating runs against the
-// schoolbook below): 0.63, 0.72, 0.59 and 0.58 of its time at 10, 16, 24 and
-// 32 limbs, and the same within the noise at 3 and 4.
-constexpr std::size_t pairedLimbs = 34;
-constexpr std::size_t pairedMaxLength = 96;
+// Products on pairs of limbs: digits of base C = B^2 = 10^18, so that a
+// quarter of the products are made, each of 64 by 64 bits into 128, summed by
+// result column in registers.  With b of at most pairedDigits digits a column
+// sums at most 17 products below 10^36: its high word stays below 10^18, so
+// one 128-by-64 division splits it into a digit and a carry below
+// 1.7 * 10^19, and the digit, the carry of the column below and the small
+// carry of the normalisation still fit in 64 bits.  The divisions of the
+// columns are independent of each other; only the cheap normalisation runs
+// from column to column.  a of at most pairedMaxDigits digits keeps the
+// columns on the stack; a longer b goes in pieces.  Measured with
+// bench/bigint_bench (BM_Mul, operands of equal length, three alternating
+// runs against the schoolbook below): 0.63, 0.72, 0.59 and 0.58 of its time
+// at 10, 16, 24 and 32 limbs, and the same within the noise at 3 and 4.
+constexpr std::size_t pairedDigits = 17;
+constexpr std::size_t pairedMaxDigits = longProductDigits;
 
-void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    constexpr std::size_t maxColumns = pairedMaxLength / 2 + pairedLimbs / 2;
-    std::uint64_t aDigits[pairedMaxLength / 2];
-    std::uint64_t bDigits[pairedLimbs / 2];
-    auto toDigits = [](std::uint64_t* digits, const int* limbs, std::size_t length) {
-        const std::size_t pairs = length / 2;
-        for (std::size_t i = 0; i < pairs; ++i) {
-            digits[i] = std::uint64_t{static_cast<std::uint32_t>(limbs[2 * i + 1])} * base + static_cast<std::uint32_t>(limbs[2 * i]);
-        }
-        if (length % 2 != 0) {
-            digits[pairs] = static_cast<std::uint32_t>(limbs[length - 1]);
-        }
-        return (length + 1) / 2;
-    };
-    const std::size_t aCount = toDigits(aDigits, a, aLength);
-    const std::size_t bCount = toDigits(bDigits, b, bLength);
+// The column sums of a * b, bCount <= pairedDigits and aCount <=
+// pairedMaxDigits: column k leaves low[k] in digit k and carryIn[k + 1] for
+// digit k + 1; the top column is 0.  Returns the number of digits.
+constexpr std::size_t maxColumns = pairedMaxDigits + pairedDigits;
+
+// The operands are arrays of fixed length, which lets the compiler unroll the
+// sum of each column.
+BIGINT_INLINE std::size_t sumColumns(const std::uint64_t (&a)[pairedMaxDigits], std::size_t aCount, const std::uint64_t (&b)[pairedDigits],
+                                     std::size_t bCount, std::uint64_t (&low)[maxColumns], std::uint64_t (&carryIn)[maxColumns]) {
     const std::size_t columns = aCount + bCount - 1;
-    // Column k leaves low[k] in digit k and carryIn[k + 1] for digit k + 1.
-    std::uint64_t low[maxColumns + 1];
-    std::uint64_t carryIn[maxColumns + 1];
     carryIn[0] = 0;
     for (std::size_t k = 0; k < columns; ++k) {
         uint128 sum = 0;
         const std::size_t first = k < bCount ? 0 : k - bCount + 1;
         const std::size_t last = std::min(k, aCount - 1);
         for (std::size_t i = first; i <= last; ++i) {
-            sum += uint128{aDigits[i]} * bDigits[k - i];
+            sum += uint128{a[i]} * b[k - i];
         }
         const auto sumHigh = static_cast<std::uint64_t>(sum >> 64);
         carryIn[k + 1] = detail::divide128By64(sumHigh, static_cast<std::uint64_t>(sum), baseSquared, low[k]);
     }
     low[columns] = 0;
-    // The digits brought into range from the bottom, and written as limbs;
-    // an odd total length has no room for the high limb of the top digit,
-    // which is 0.
+    return columns + 1;
+}
+
+// out[0 .. aCount + bCount) = a * b in digits, within the same bounds.
+void multiplyColumns(std::uint64_t* out, const std::uint64_t* a, std::size_t aCount, const std::uint64_t* b, std::size_t bCount) {
+    std::uint64_t aDigits[pairedMaxDigits];
+    std::uint64_t bDigits[pairedDigits];
+    std::copy(a, a + aCount, aDigits);
+    std::copy(b, b + bCount, bDigits);
+    std::uint64_t low[maxColumns];
+    std::uint64_t carryIn[maxColumns];
+    const std::size_t digits = sumColumns(aDigits, aCount, bDigits, bCount, low, carryIn);
+    // The digits brought into range from the bottom.
+    std::uint64_t pending = 0;
+    for (std::size_t k = 0; k < digits; ++k) {
+        const std::uint64_t total = low[k] + carryIn[k] + pending;
+        pending = total / baseSquared;
+        out[k] = total - pending * baseSquared;
+    }
+}
+
+// The digits of the limbs of a, with a zero high limb on top for odd lengths;
+// returns their count.
+std::size_t toDigits(std::uint64_t* digits, const int* limbs, std::size_t length) {
+    const std::size_t pairs = length / 2;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        digits[i] = std::uint64_t{static_cast<std::uint32_t>(limbs[2 * i + 1])} * base + static_cast<std::uint32_t>(limbs[2 * i]);
+    }
+    if (length % 2 != 0) {
+        digits[pairs] = static_cast<std::uint32_t>(limbs[length - 1]);
+    }
+    return (length + 1) / 2;
+}
+
+// The first `length` limbs of the digits.
+void toLimbs(int* limbs, std::size_t length, const std::uint64_t* digits) {
+    for (std::size_t k = 0; k < length; k += 2) {
+        const std::uint64_t high = digits[k / 2] / base;
+        limbs[k] = static_cast<int>(digits[k / 2] - high * base);
+        if (k + 1 < length) {
+            limbs[k + 1] = static_cast<int>(high);
+        }
+    }
+}
+
+// The paired product of limbs: a of at most 2 * pairedMaxDigits limbs and b
+// of at most 2 * pairedDigits.  The digits are brought into range and
+// written as limbs in one pass; an odd total length has no room for the high
+// limb of the top digit, which is 0.
+void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    std::uint64_t aDigits[pairedMaxDigits];
+    std::uint64_t bDigits[pairedDigits];
+    std::uint64_t low[maxColumns];
+    std::uint64_t carryIn[maxColumns];
+    const std::size_t aCount = toDigits(aDigits, a, aLength);
+    const std::size_t bCount = toDigits(bDigits, b, bLength);
+    sumColumns(aDigits, aCount, bDigits, bCount, low, carryIn);
     const std::size_t outLength = aLength + bLength;
     std::uint64_t pending = 0;
     for (std::size_t k = 0; k < (outLength + 1) / 2; ++k) {
@@ -174,10 +217,11 @@ void multiplyBySlices(int* out, const int* x, std::size_t xLength, std::size_t y
 }
 
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    if (bLength < karatsubaThreshold && aLength <= pairedMaxLength) {
-        // b in pieces of at most pairedLimbs limbs.
-        int partial[pairedMaxLength + pairedLimbs];
-        multiplyBySlices(out, b, bLength, aLength, pairedLimbs, partial, [&](int* target, const int* piece, std::size_t length) {
+    if (bLength < karatsubaThreshold && aLength <= 2 * pairedMaxDigits) {
+        // b in pieces of at most 2 * pairedDigits limbs.
+        constexpr std::size_t pieceLimbs = 2 * pairedDigits;
+        int partial[2 * pairedMaxDigits + pieceLimbs];
+        multiplyBySlices(out, b, bLength, aLength, pieceLimbs, partial, [&](int* target, const int* piece, std::size_t length) {
             pairedSchoolbook(target, a, aLength, piece, length);
         });
     } else if (bLength < karatsubaThreshold) {
@@ -236,6 +280,45 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
 }
 
 }  // namespace
+
+void multiplyDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength,
+                    int* workspace) {
+    if (aLength < bLength) {
+        std::swap(a, b);
+        std::swap(aLength, bLength);
+    }
+    if (aLength > longProductDigits) {
+        // Long enough for Karatsuba's method, which works on limbs.
+        int* aLimbs = workspace;
+        int* bLimbs = aLimbs + 2 * aLength;
+        int* product = bLimbs + 2 * bLength;
+        toLimbs(aLimbs, 2 * aLength, a);
+        toLimbs(bLimbs, 2 * bLength, b);
+        multiply(product, aLimbs, 2 * aLength, bLimbs, 2 * bLength);
+        toDigits(out, product, 2 * (aLength + bLength));
+        return;
+    }
+    // b in pieces of at most pairedDigits digits, each product after the
+    // first added in at its place.  The sum never carries past the piece's
+    // product: below the place of a piece of `length` digits lie only the
+    // products of the pieces before it, so the digits from there up hold less
+    // than C^aLength, and with the piece's product, at most
+    // (C^aLength - 1) * (C^length - 1), less than C^(aLength + length).
+    const std::size_t first = std::min(bLength, pairedDigits);
+    multiplyColumns(out, a, aLength, b, first);
+    std::fill(out + aLength + first, out + aLength + bLength, 0);
+    for (std::size_t offset = first; offset < bLength; offset += pairedDigits) {
+        const std::size_t length = std::min(bLength - offset, pairedDigits);
+        std::uint64_t partial[pairedMaxDigits + pairedDigits];
+        multiplyColumns(partial, a, aLength, b + offset, length);
+        std::uint64_t carry = 0;
+        for (std::size_t k = 0; k < aLength + length; ++k) {
+            const std::uint64_t sum = out[offset + k] + partial[k] + carry;
+            carry = sum >= baseSquared;
+            out[offset + k] = sum - (carry ? baseSquared : 0);
+        }
+    }
+}
 
 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     if (aLength >= bLength) {
