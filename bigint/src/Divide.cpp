@@ -106,7 +106,6 @@
 #include <algorithm>
 #include <bit>
 #include <iostream>
-#include <vector>
 
 namespace bigint {
 
@@ -482,20 +481,14 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
     const std::size_t vDigits = (n + pad) / 2;
     const std::size_t uDigits = (uLength + 1 + pad + 1) / 2;
     const std::size_t m = uDigits - vDigits;  // quotient digits
-    constexpr std::size_t stackWords = 256;
-    std::uint64_t onStack[stackWords];
-    std::vector<std::uint64_t> onHeap;
-    const std::size_t words = uDigits + 2 * vDigits + m;
-    if (words > stackWords) {
-        onHeap.resize(words);
-    }
-    std::uint64_t* uWork = words > stackWords ? onHeap.data() : onStack;
+    kernels::Scratch<std::uint64_t, 256> work(uDigits + 2 * vDigits + m);
+    std::uint64_t* uWork = work.data();
     std::uint64_t* vWork = uWork + uDigits;
     std::uint64_t* scratch = vWork + vDigits;
     std::uint64_t* q = scratch + vDigits;
     toPairs(uWork, uDigits, u, uLength, pad, d);
     toPairs(vWork, vDigits, v, n, pad, d);
-    std::vector<int> limbScratch(vDigits > longProductDigits ? 4 * vDigits : 0);
+    kernels::Scratch<int, 256> limbScratch(vDigits > longProductDigits ? 4 * vDigits : 0);
     divideBlock(uWork, m, vWork, vDigits, q, scratch, limbScratch.data());
 
     // Back to limbs: the quotient is below B^(uLength - n + 1), so the limbs

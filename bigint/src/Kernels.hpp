@@ -8,8 +8,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace bigint::kernels {
+
+// Scratch space of `count` elements for callers that write every element
+// before they read it, so it is left uninitialised: inside the object for up
+// to StackCount elements, in one heap block beyond.
+template <class T, std::size_t StackCount>
+class Scratch {
+public:
+    explicit Scratch(std::size_t count) : heap_(count > StackCount ? new T[count] : nullptr) {}
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    T* data() noexcept { return heap_ ? heap_.get() : onStack_; }
+
+private:
+    T onStack_[StackCount];
+    std::unique_ptr<T[]> heap_;
+};
 
 inline constexpr std::uint32_t base = InfInt::limbBase;
 // The base of the digits that the paired loops work on: two limbs each.

@@ -5,7 +5,6 @@
 #include "Operand.hpp"
 
 #include <algorithm>
-#include <vector>
 
 namespace bigint {
 
@@ -228,7 +227,7 @@ void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, 
         schoolbook(out, a, aLength, b, bLength);
     } else if (aLength >= 2 * bLength) {
         // Unbalanced: b by slices of a of b's length.
-        std::vector<int> partial(2 * bLength);
+        Scratch<int, 512> partial(2 * bLength);
         multiplyBySlices(out, a, aLength, bLength, bLength, partial.data(), [&](int* target, const int* slice, std::size_t length) {
             if (length >= bLength) {
                 multiplyOrdered(target, slice, length, b, bLength);
@@ -260,7 +259,7 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
 
     const std::size_t aSumLength = std::max(h, a1Length) + 1;
     const std::size_t bSumLength = std::max(h, b1Length) + 1;
-    std::vector<int> scratch(aSumLength + bSumLength + aSumLength + bSumLength);
+    Scratch<int, 512> scratch(aSumLength + bSumLength + aSumLength + bSumLength);
     int* aSum = scratch.data();
     int* bSum = aSum + aSumLength;
     int* middle = bSum + bSumLength;

@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <vector>
 
 namespace bigint {
 
@@ -46,9 +45,6 @@ std::size_t storeWord(int* out, std::uint64_t value) {
     } while (value != 0);
     return length;
 }
-
-// The scratch space of one level of the recursion: on the stack while short.
-constexpr std::size_t stackLimbs = 384;
 
 }  // namespace
 
@@ -99,12 +95,8 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
     // q, u * b + a0, 2s + 1 and their sums), q^2 at most 2k + 2.
     const std::size_t part = k + (highLength + 1) / 2 + 3;
     const std::size_t scratchLimbs = 8 * part + 2 * k + 2;
-    int onStack[stackLimbs];
-    std::vector<int> onHeap;
-    if (scratchLimbs > stackLimbs) {
-        onHeap.resize(scratchLimbs);
-    }
-    int* highRest = scratchLimbs > stackLimbs ? onHeap.data() : onStack;
+    kernels::Scratch<int, 384> scratch(scratchLimbs);
+    int* highRest = scratch.data();
     int* dividend = highRest + part;
     int* divisor = dividend + part;
     int* q = divisor + part;
