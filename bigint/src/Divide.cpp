@@ -160,12 +160,9 @@ void toPairs(std::uint64_t* pairs, std::size_t count, const int* limbs, std::siz
     }
     std::fill(pairs + i, pairs + count, 0);
     if (factor != 1) {
-        // Products below C * B, with the carry: below C^2.
         std::uint64_t carry = 0;
         for (std::size_t k = 0; k < count; ++k) {
-            std::uint64_t digit;
-            carry = splitBaseSquared(uint128{pairs[k]} * factor + carry, digit);
-            pairs[k] = digit;
+            pairs[k] = kernels::scaleDigit(pairs[k], factor, carry);
         }
     }
 }

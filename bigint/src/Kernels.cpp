@@ -47,32 +47,13 @@ int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::siz
     return borrow;
 }
 
-// On pairs of limbs, digits of C = 10^18: the product of a digit, P below
-// C * 2^32 < 2^92, splits into a quotient by C and a rest apart from the
-// other digits, so the chain from digit to digit is only the addition of the
-// carry from below; limb by limb, every step would wait for the division of
-// the step before.
-//
-// The quotient comes from the top 64 bits of P, x = floor(P / 2^28), and the
-// reciprocal m = floor(2^93 / C) as e = floor(x * m / 2^65).  Both floors
-// lose less than one unit, so P / C >= x * m / 2^65 > P / C - 1/2 - 2^-31:
-// e is Q = floor(P / C), or Q - 1 when P / C - Q is below 1/2 + 2^-31.  So the
-// rest P - e * C is below 1.5 * C + 1 (and exact in 64 bits), and with the
-// carry from below, at most 2^32, still below 2C: one test makes a digit of
-// it and passes e, or e + 1, on as the carry.
+// On pairs of limbs, digits of C = 10^18 (see scaleDigit).
 std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor) {
-    constexpr std::uint64_t reciprocal = static_cast<std::uint64_t>((uint128{1} << 93) / baseSquared);
     std::uint64_t carry = 0;
     std::size_t i = 0;
     for (; i + 1 < length; i += 2) {
         const std::uint64_t digit = std::uint64_t{static_cast<std::uint32_t>(a[i + 1])} * base + static_cast<std::uint32_t>(a[i]);
-        const uint128 product = uint128{digit} * factor;
-        const auto top = static_cast<std::uint64_t>(product >> 28);
-        const auto quotient = static_cast<std::uint64_t>((uint128{top} * reciprocal) >> 65);
-        std::uint64_t total = static_cast<std::uint64_t>(product) - quotient * baseSquared + carry;
-        const bool over = total >= baseSquared;
-        total -= over ? baseSquared : 0;
-        carry = quotient + over;
+        const std::uint64_t total = scaleDigit(digit, factor, carry);
         const std::uint64_t high = total / base;
         a[i] = static_cast<int>(total - high * base);
         a[i + 1] = static_cast<int>(high);

@@ -58,6 +58,32 @@ int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t b
 // a >= b; 1 when a < b, and out then holds a - b + B^aLength.
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
+// digit * factor + carry as a digit of C, for digit < C and factor and carry
+// at most 2^32; carry becomes the carry out, again at most 2^32.  The
+// product P, below C * 2^32 < 2^92, splits into a quotient by C and a rest
+// apart from the carry, so that in a loop only the addition of the carry
+// chains from digit to digit; a division of P + carry would make every step
+// wait for the one before.
+//
+// The quotient comes from the top 64 bits of P, x = floor(P / 2^28), and the
+// reciprocal m = floor(2^93 / C) as e = floor(x * m / 2^65).  Both floors
+// lose less than one unit, so P / C >= x * m / 2^65 > P / C - 1/2 - 2^-31:
+// e is Q = floor(P / C), or Q - 1 when P / C - Q is below 1/2 + 2^-31.  So the
+// rest P - e * C is below 1.5 * C + 1 (and exact in 64 bits), and with the
+// carry, still below 2C: one test makes a digit of it and passes e, or
+// e + 1, on as the carry.
+BIGINT_INLINE std::uint64_t scaleDigit(std::uint64_t digit, std::uint64_t factor, std::uint64_t& carry) noexcept {
+    constexpr std::uint64_t reciprocal = static_cast<std::uint64_t>((uint128{1} << 93) / baseSquared);
+    const uint128 product = uint128{digit} * factor;
+    const auto top = static_cast<std::uint64_t>(product >> 28);
+    const auto quotient = static_cast<std::uint64_t>((uint128{top} * reciprocal) >> 65);
+    std::uint64_t total = static_cast<std::uint64_t>(product) - quotient * baseSquared + carry;
+    const bool over = total >= baseSquared;
+    total -= over ? baseSquared : 0;
+    carry = quotient + over;
+    return total;
+}
+
 // a = a * factor for factor below 2^32; returns the carry out, which can
 // exceed one limb.
 std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor);
