@@ -163,19 +163,33 @@ void toLimbs(int* limbs, std::size_t length, const std::uint64_t* digits) {
     }
 }
 
-// The paired product of limbs: a of at most 2 * pairedMaxDigits limbs and b
-// of at most 2 * pairedDigits.  The digits are brought into range and
-// written as limbs in one pass; an odd total length has no room for the high
-// limb of the top digit, which is 0.
-void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    std::uint64_t aDigits[pairedMaxDigits];
-    std::uint64_t bDigits[pairedDigits];
-    std::uint64_t low[maxColumns];
-    std::uint64_t carryIn[maxColumns];
-    const std::size_t aCount = toDigits(aDigits, a, aLength);
-    const std::size_t bCount = toDigits(bDigits, b, bLength);
-    sumColumns(aDigits, aCount, bDigits, bCount, low, carryIn);
-    const std::size_t outLength = aLength + bLength;
+// The column sums of a * a for aCount <= pairedDigits, as sumColumns gives
+// them, with each product of two different digits made once and doubled
+// (a column's sum is the same number, so the same bounds hold).
+BIGINT_INLINE void sumSquareColumns(const std::uint64_t (&a)[pairedMaxDigits], std::size_t aCount, std::uint64_t (&low)[maxColumns],
+                                    std::uint64_t (&carryIn)[maxColumns]) {
+    const std::size_t columns = 2 * aCount - 1;
+    carryIn[0] = 0;
+    for (std::size_t k = 0; k < columns; ++k) {
+        uint128 sum = 0;
+        for (std::size_t i = k < aCount ? 0 : k - aCount + 1; 2 * i < k; ++i) {
+            sum += uint128{a[i]} * a[k - i];
+        }
+        sum += sum;
+        if (k % 2 == 0) {
+            sum += uint128{a[k / 2]} * a[k / 2];
+        }
+        const auto sumHigh = static_cast<std::uint64_t>(sum >> 64);
+        carryIn[k + 1] = detail::divide128By64(sumHigh, static_cast<std::uint64_t>(sum), baseSquared, low[k]);
+    }
+    low[columns] = 0;
+}
+
+// The limbs out[0 .. outLength) of the column sums: the digits brought into
+// range from the bottom and written as limbs in one pass.  An odd length has
+// no room for the high limb of the top digit, which is 0.
+BIGINT_INLINE void storeColumns(int* out, std::size_t outLength, const std::uint64_t (&low)[maxColumns],
+                                const std::uint64_t (&carryIn)[maxColumns]) {
     std::uint64_t pending = 0;
     for (std::size_t k = 0; k < (outLength + 1) / 2; ++k) {
         const std::uint64_t total = low[k] + carryIn[k] + pending;
@@ -187,6 +201,28 @@ void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b,
             out[2 * k + 1] = static_cast<int>(high);
         }
     }
+}
+
+// The paired product of limbs: a of at most 2 * pairedMaxDigits limbs and b
+// of at most 2 * pairedDigits.
+void pairedSchoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    std::uint64_t aDigits[pairedMaxDigits];
+    std::uint64_t bDigits[pairedDigits];
+    std::uint64_t low[maxColumns];
+    std::uint64_t carryIn[maxColumns];
+    const std::size_t aCount = toDigits(aDigits, a, aLength);
+    const std::size_t bCount = toDigits(bDigits, b, bLength);
+    sumColumns(aDigits, aCount, bDigits, bCount, low, carryIn);
+    storeColumns(out, aLength + bLength, low, carryIn);
+}
+
+// The same for a square, a of at most 2 * pairedDigits limbs.
+void pairedSquare(int* out, const int* a, std::size_t length) {
+    std::uint64_t digits[pairedMaxDigits];
+    std::uint64_t low[maxColumns];
+    std::uint64_t carryIn[maxColumns];
+    sumSquareColumns(digits, toDigits(digits, a, length), low, carryIn);
+    storeColumns(out, 2 * length, low, carryIn);
 }
 
 // target[0..targetLength) += source[0..sourceLength); the sum must fit.
@@ -216,7 +252,9 @@ void multiplyBySlices(int* out, const int* x, std::size_t xLength, std::size_t y
 }
 
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    if (bLength < karatsubaThreshold && aLength <= 2 * pairedMaxDigits) {
+    if (a == b && aLength == bLength && aLength <= 2 * pairedDigits) {
+        pairedSquare(out, a, aLength);
+    } else if (bLength < karatsubaThreshold && aLength <= 2 * pairedMaxDigits) {
         // b in pieces of at most 2 * pairedDigits limbs.
         constexpr std::size_t pieceLimbs = 2 * pairedDigits;
         int partial[2 * pairedMaxDigits + pieceLimbs];
@@ -265,9 +303,12 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
     int* middle = bSum + bSumLength;
     const std::size_t middleLength = aSumLength + bSumLength;
 
-    // a1 is at least as long as a0; b1 may be the shorter half of b.
+    // a1 is at least as long as a0; b1 may be the shorter half of b.  For a
+    // square the sums are the same, and the three products are squares too.
     aSum[aSumLength - 1] = add(aSum, a1, a1Length, a0, h);
-    if (b1Length >= h) {
+    if (a == b && aLength == bLength) {
+        bSum = aSum;
+    } else if (b1Length >= h) {
         bSum[bSumLength - 1] = add(bSum, b1, b1Length, b0, h);
     } else {
         bSum[bSumLength - 1] = add(bSum, b0, h, b1, b1Length);

@@ -131,6 +131,33 @@ TEST(Differential, NeighboursOfPowersOfTheBase) {
     }
 }
 
+// A value times itself, which takes the squaring paths (each product of two
+// different digits made once and doubled; Karatsuba's method on squares from
+// 96 limbs): every length up to 140 and some longer, in every limb shape,
+// each against GMP and against the product with an equal copy.
+TEST(Differential, SquaresAgreeWithGmp) {
+    Random rng = seededRandom();
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 1; n <= 140; ++n) {
+        lengths.push_back(n);
+    }
+    for (const std::size_t n : {191u, 192u, 193u, 385u, 1000u}) {
+        lengths.push_back(n);
+    }
+    for (const std::size_t n : lengths) {
+        for (const Shape shape : allShapes) {
+            const mpz_class x = denotedValue(makeLimbs(rng, n, shape), rng.chance(50));
+            const InfInt a = fromMpz(x);
+            const InfInt copy = fromMpz(x);
+            EXPECT_TRUE(matches(a * a, x * x)) << n << " limbs: square of " << x.get_str();
+            EXPECT_TRUE(matches(a * copy, x * x)) << n << " limbs: product with a copy of " << x.get_str();
+        }
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+}
+
 // The same value as it comes out of an operation, with its note: operands
 // built from limbs have none, and the fast paths for short values read notes.
 InfInt withNote(const InfInt& value) {
