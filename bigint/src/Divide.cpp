@@ -9,7 +9,7 @@
 // divides them with the machine's own instructions.  Other dividends of up
 // to eight limbs by divisors of up to four (below 10^36 < 2^120) are long
 // division by digits of 10^18, one 128-by-64-bit division a digit (see
-// divideShort).  A dividend of smaller magnitude than the divisor gives
+// divideShortDigits).  A dividend of smaller magnitude than the divisor gives
 // quotient 0 and remainder u.  A one-limb divisor is short division: one
 // 64-bit division per dividend limb, carrying the remainder down.
 //
