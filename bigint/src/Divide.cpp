@@ -111,10 +111,10 @@ namespace bigint {
 
 namespace {
 
+using detail::divide128By64;
 using kernels::base;
 using kernels::baseSquared;
 using kernels::uint128;
-using detail::divide128By64;
 
 // Blocks whose quotient or divisor is shorter than this many digits go to
 // the loop of algorithm D (step R4).  Measured by 2n-by-n divisions at 10 to
@@ -212,7 +212,8 @@ void divideDigits(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::
             rhat = next + vTop;
         } else {
             const uint128 numerator = uint128{top} * baseSquared + next;
-            qhat = divide128By64(static_cast<std::uint64_t>(numerator >> 64), static_cast<std::uint64_t>(numerator), vTop, rhat);
+            qhat = divide128By64(static_cast<std::uint64_t>(numerator >> 64), static_cast<std::uint64_t>(numerator),
+                                 vTop, rhat);
         }
         if (n >= 2) {
             const std::uint64_t vNext = v[n - 2];
@@ -254,7 +255,8 @@ void divideDigits(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::
 // Digit sequences for the recursive method: out = a + b and out = a - b over
 // aLength >= bLength digits (out may be a), returning the carry or borrow out
 // of the top digit; the order of two sequences of the same length.
-std::uint64_t addDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
+std::uint64_t addDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b,
+                        std::size_t bLength) {
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < aLength; ++i) {
         const std::uint64_t sum = a[i] + (i < bLength ? b[i] : 0) + carry;
@@ -264,7 +266,8 @@ std::uint64_t addDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t 
     return carry;
 }
 
-std::uint64_t subtractDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
+std::uint64_t subtractDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b,
+                             std::size_t bLength) {
     std::uint64_t borrow = 0;
     for (std::size_t i = 0; i < aLength; ++i) {
         const std::uint64_t subtrahend = (i < bLength ? b[i] : 0) + borrow;
@@ -283,8 +286,8 @@ int compareDigits(const std::uint64_t* a, const std::uint64_t* b, std::size_t le
     return 0;
 }
 
-void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q, std::uint64_t* scratch,
-                 int* limbScratch);
+void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q,
+                 std::uint64_t* scratch, int* limbScratch);
 
 // Step R1.  u holds U, n + m digits with m < n and U < C^m * V; v holds V, n
 // digits with a top digit of at least C/2.  Writes the m quotient digits to
@@ -294,8 +297,8 @@ void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::s
 void divideShortQuotient(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q,
                          std::uint64_t* scratch, int* limbScratch) {
     const std::size_t k = n - m;
-    std::uint64_t* uTop = u + n;       // the top m digits of U
-    const std::uint64_t* v1 = v + k;   // V1, the top m digits of V
+    std::uint64_t* uTop = u + n;      // the top m digits of U
+    const std::uint64_t* v1 = v + k;  // V1, the top m digits of V
     if (compareDigits(uTop, v1, m) < 0) {
         // U1 = u[k .. n+m-1] by V1, which leaves R1 in u[k .. n-1].
         divideBlock(u + k, m, v1, m, q, scratch, limbScratch);
@@ -321,8 +324,8 @@ void divideShortQuotient(std::uint64_t* u, std::size_t m, const std::uint64_t* v
 // top digit of at least C/2.  Writes the m quotient digits to q and leaves
 // the remainder in u[0 .. n-1], zero digits above it.  scratch and
 // limbScratch are as for divideShortQuotient.
-void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q, std::uint64_t* scratch,
-                 int* limbScratch) {
+void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q,
+                 std::uint64_t* scratch, int* limbScratch) {
     if (m < recursionThreshold || n < recursionThreshold) {
         divideDigits(u, m, v, n, q);  // step R4
     } else if (m < n) {
@@ -375,9 +378,11 @@ void storeDigits(InfInt& result, const std::uint64_t* digits, std::size_t count,
 // u holds the uCount limbs of the dividend and v the divisor, not 0, both
 // zero-filled; the (uCount + 1) / 2 digits of the quotient go to `digits`,
 // zero-filled, and the remainder is returned.
-inline uint128 divideShortDigits(const std::uint32_t (&u)[2 * shortLimbs], std::size_t uCount, const std::uint32_t (&v)[shortLimbs],
-                                 std::uint64_t (&digits)[shortLimbs]) {
-    auto digitAt = [](const std::uint32_t* limbs, std::size_t j) { return std::uint64_t{limbs[2 * j + 1]} * base + limbs[2 * j]; };
+inline uint128 divideShortDigits(const std::uint32_t (&u)[2 * shortLimbs], std::size_t uCount,
+                                 const std::uint32_t (&v)[shortLimbs], std::uint64_t (&digits)[shortLimbs]) {
+    auto digitAt = [](const std::uint32_t* limbs, std::size_t j) {
+        return std::uint64_t{limbs[2 * j + 1]} * base + limbs[2 * j];
+    };
     const uint128 divisor = uint128{digitAt(v, 1)} * baseSquared + digitAt(v, 0);
     const auto divisorHigh = static_cast<std::uint64_t>(divisor >> 64);
     const int shift = divisorHigh == 0 ? 0 : 64 - std::countl_zero(divisorHigh);
@@ -395,7 +400,8 @@ inline uint128 divideShortDigits(const std::uint32_t (&u)[2 * shortLimbs], std::
         const std::uint64_t next = digitAt(u, j);
         const uint128 scaled = (rest >> shift) * baseSquared + (((rest & lowMask) * baseSquared + next) >> shift);
         std::uint64_t ignored;
-        std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled), divisorTop, ignored);
+        std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(scaled >> 64),
+                                            static_cast<std::uint64_t>(scaled), divisorTop, ignored);
         uint128 difference = rest * baseSquared + next - uint128{digit} * divisor;  // modulo 2^128
         if ((difference >> 127) != 0) {
             difference += divisor;
@@ -461,7 +467,9 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
         splitRest(divideShortDigits(uLimbs, uLength, vLimbs, digits), restDigits);
         // The quotient is below B^(uLength - n + 1) and the remainder below
         // B^n: the limbs of the digits above those are 0.
-        auto limbOf = [](const std::uint64_t* pairs, std::size_t i) { return static_cast<int>(i % 2 == 0 ? pairs[i / 2] % base : pairs[i / 2] / base); };
+        auto limbOf = [](const std::uint64_t* pairs, std::size_t i) {
+            return static_cast<int>(i % 2 == 0 ? pairs[i / 2] % base : pairs[i / 2] / base);
+        };
         for (std::size_t i = 0; quotient != nullptr && i < uLength - n + 1; ++i) {
             quotient[i] = limbOf(digits, i);
         }
@@ -532,7 +540,8 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
     if (v.length == 1) {
         InfInt digits{Empty{}};
         digits.limbs.assign(u.limbs, u.length);
-        const std::uint32_t rest = kernels::divideByWord(digits.limbs.data(), u.length, static_cast<std::uint32_t>(v.limbs[0]));
+        const std::uint32_t rest =
+            kernels::divideByWord(digits.limbs.data(), u.length, static_cast<std::uint32_t>(v.limbs[0]));
         if (remainder != nullptr) {
             remainder->setMagnitude(rest, u.negative);
         }

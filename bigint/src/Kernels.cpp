@@ -52,7 +52,8 @@ std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor) {
     std::uint64_t carry = 0;
     std::size_t i = 0;
     for (; i + 1 < length; i += 2) {
-        const std::uint64_t digit = std::uint64_t{static_cast<std::uint32_t>(a[i + 1])} * base + static_cast<std::uint32_t>(a[i]);
+        const std::uint64_t digit =
+            std::uint64_t{static_cast<std::uint32_t>(a[i + 1])} * base + static_cast<std::uint32_t>(a[i]);
         const std::uint64_t total = scaleDigit(digit, factor, carry);
         const std::uint64_t high = total / base;
         a[i] = static_cast<int>(total - high * base);

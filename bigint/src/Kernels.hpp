@@ -100,8 +100,8 @@ void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::si
 // multiplication of limbs, converted in `workspace`, which then has room for
 // 4 * (aLength + bLength) limbs; otherwise workspace is not used.
 inline constexpr std::size_t longProductDigits = 48;
-void multiplyDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength,
-                    int* workspace);
+void multiplyDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b,
+                    std::size_t bLength, int* workspace);
 
 // u / v and u % v for u of uLength limbs and v of n >= 2 limbs with a top
 // limb not 0, u >= v: writes uLength - n + 1 quotient limbs to `quotient`

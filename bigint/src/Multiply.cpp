@@ -103,8 +103,9 @@ constexpr std::size_t maxColumns = pairedMaxDigits + pairedDigits;
 
 // The operands are arrays of fixed length, which lets the compiler unroll the
 // sum of each column.
-BIGINT_INLINE std::size_t sumColumns(const std::uint64_t (&a)[pairedMaxDigits], std::size_t aCount, const std::uint64_t (&b)[pairedDigits],
-                                     std::size_t bCount, std::uint64_t (&low)[maxColumns], std::uint64_t (&carryIn)[maxColumns]) {
+BIGINT_INLINE std::size_t sumColumns(const std::uint64_t (&a)[pairedMaxDigits], std::size_t aCount,
+                                     const std::uint64_t (&b)[pairedDigits], std::size_t bCount,
+                                     std::uint64_t (&low)[maxColumns], std::uint64_t (&carryIn)[maxColumns]) {
     const std::size_t columns = aCount + bCount - 1;
     carryIn[0] = 0;
     for (std::size_t k = 0; k < columns; ++k) {
@@ -122,7 +123,8 @@ BIGINT_INLINE std::size_t sumColumns(const std::uint64_t (&a)[pairedMaxDigits], 
 }
 
 // out[0 .. aCount + bCount) = a * b in digits, within the same bounds.
-void multiplyColumns(std::uint64_t* out, const std::uint64_t* a, std::size_t aCount, const std::uint64_t* b, std::size_t bCount) {
+void multiplyColumns(std::uint64_t* out, const std::uint64_t* a, std::size_t aCount, const std::uint64_t* b,
+                     std::size_t bCount) {
     std::uint64_t aDigits[pairedMaxDigits];
     std::uint64_t bDigits[pairedDigits];
     std::copy(a, a + aCount, aDigits);
@@ -144,7 +146,8 @@ void multiplyColumns(std::uint64_t* out, const std::uint64_t* a, std::size_t aCo
 std::size_t toDigits(std::uint64_t* digits, const int* limbs, std::size_t length) {
     const std::size_t pairs = length / 2;
     for (std::size_t i = 0; i < pairs; ++i) {
-        digits[i] = std::uint64_t{static_cast<std::uint32_t>(limbs[2 * i + 1])} * base + static_cast<std::uint32_t>(limbs[2 * i]);
+        digits[i] = std::uint64_t{static_cast<std::uint32_t>(limbs[2 * i + 1])} * base +
+                    static_cast<std::uint32_t>(limbs[2 * i]);
     }
     if (length % 2 != 0) {
         digits[pairs] = static_cast<std::uint32_t>(limbs[length - 1]);
@@ -166,8 +169,8 @@ void toLimbs(int* limbs, std::size_t length, const std::uint64_t* digits) {
 // The column sums of a * a for aCount <= pairedDigits, as sumColumns gives
 // them, with each product of two different digits made once and doubled
 // (a column's sum is the same number, so the same bounds hold).
-BIGINT_INLINE void sumSquareColumns(const std::uint64_t (&a)[pairedMaxDigits], std::size_t aCount, std::uint64_t (&low)[maxColumns],
-                                    std::uint64_t (&carryIn)[maxColumns]) {
+BIGINT_INLINE void sumSquareColumns(const std::uint64_t (&a)[pairedMaxDigits], std::size_t aCount,
+                                    std::uint64_t (&low)[maxColumns], std::uint64_t (&carryIn)[maxColumns]) {
     const std::size_t columns = 2 * aCount - 1;
     carryIn[0] = 0;
     for (std::size_t k = 0; k < columns; ++k) {
@@ -258,21 +261,23 @@ void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, 
         // b in pieces of at most 2 * pairedDigits limbs.
         constexpr std::size_t pieceLimbs = 2 * pairedDigits;
         int partial[2 * pairedMaxDigits + pieceLimbs];
-        multiplyBySlices(out, b, bLength, aLength, pieceLimbs, partial, [&](int* target, const int* piece, std::size_t length) {
-            pairedSchoolbook(target, a, aLength, piece, length);
-        });
+        multiplyBySlices(out, b, bLength, aLength, pieceLimbs, partial,
+                         [&](int* target, const int* piece, std::size_t length) {
+                             pairedSchoolbook(target, a, aLength, piece, length);
+                         });
     } else if (bLength < karatsubaThreshold) {
         schoolbook(out, a, aLength, b, bLength);
     } else if (aLength >= 2 * bLength) {
         // Unbalanced: b by slices of a of b's length.
         Scratch<int, 512> partial(2 * bLength);
-        multiplyBySlices(out, a, aLength, bLength, bLength, partial.data(), [&](int* target, const int* slice, std::size_t length) {
-            if (length >= bLength) {
-                multiplyOrdered(target, slice, length, b, bLength);
-            } else {
-                multiplyOrdered(target, b, bLength, slice, length);
-            }
-        });
+        multiplyBySlices(out, a, aLength, bLength, bLength, partial.data(),
+                         [&](int* target, const int* slice, std::size_t length) {
+                             if (length >= bLength) {
+                                 multiplyOrdered(target, slice, length, b, bLength);
+                             } else {
+                                 multiplyOrdered(target, b, bLength, slice, length);
+                             }
+                         });
     } else {
         karatsuba(out, a, aLength, b, bLength);
     }
@@ -321,8 +326,8 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
 
 }  // namespace
 
-void multiplyDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength,
-                    int* workspace) {
+void multiplyDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b,
+                    std::size_t bLength, int* workspace) {
     if (aLength < bLength) {
         std::swap(a, b);
         std::swap(aLength, bLength);
@@ -413,7 +418,8 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
 }
 
 InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
-    const std::uint64_t magnitude = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
+    const std::uint64_t magnitude =
+        factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
     InfInt product{Empty{}};
     // A short value, limb by limb in registers: |factor| <= 2^31 leaves a
     // carry of at most two limbs.
