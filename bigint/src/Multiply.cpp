@@ -1,6 +1,7 @@
 // Multiplication: schoolbook for short operands (on pairs of limbs when the
 // longer one is short too, limb by limb when it is long), Karatsuba above a
-// measured threshold.
+// measured threshold; squares make each product of two different digits once.
+// The same on digits of 10^18 for the division, which works on them.
 #include "Kernels.hpp"
 #include "Operand.hpp"
 
@@ -95,14 +96,13 @@ void schoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::
 // at 10, 16, 24 and 32 limbs, and the same within the noise at 3 and 4.
 constexpr std::size_t pairedDigits = 17;
 constexpr std::size_t pairedMaxDigits = longProductDigits;
+constexpr std::size_t maxColumns = pairedMaxDigits + pairedDigits;  // digits of a paired product
 
 // The column sums of a * b, bCount <= pairedDigits and aCount <=
 // pairedMaxDigits: column k leaves low[k] in digit k and carryIn[k + 1] for
-// digit k + 1; the top column is 0.  Returns the number of digits.
-constexpr std::size_t maxColumns = pairedMaxDigits + pairedDigits;
-
-// The operands are arrays of fixed length, which lets the compiler unroll the
-// sum of each column.
+// digit k + 1; the top column is 0.  Returns the number of digits.  The
+// operands are arrays of fixed length, which lets the compiler unroll the sum
+// of each column.
 BIGINT_INLINE std::size_t sumColumns(const std::uint64_t (&a)[pairedMaxDigits], std::size_t aCount,
                                      const std::uint64_t (&b)[pairedDigits], std::size_t bCount,
                                      std::uint64_t (&low)[maxColumns], std::uint64_t (&carryIn)[maxColumns]) {
