@@ -91,7 +91,8 @@ std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor);
 // a = a / divisor for 0 < divisor < 2^32 in place; returns the remainder.
 std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor);
 
-// out = a * b, with out of aLength + bLength limbs, not overlapping a or b.
+// out = a * b, with out of aLength + bLength limbs, not overlapping a or b;
+// a and b the same limbs make a square, which costs less.
 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
 // The same on digits of C = 10^18 (pairs of limbs, each below C): out has
