@@ -146,19 +146,14 @@ std::uint64_t splitBaseSquared(uint128 p, std::uint64_t& low) {
 // `pad` (0 or 1) zero limbs below them; count is enough for the product.
 void toPairs(std::uint64_t* pairs, std::size_t count, const int* limbs, std::size_t length, std::size_t pad,
              std::uint32_t factor) {
-    const auto* limb = reinterpret_cast<const std::uint32_t*>(limbs);  // limbs are never negative
-    std::size_t i = 0;
+    std::size_t filled;
     if (pad != 0) {
-        pairs[i++] = std::uint64_t{limb[0]} * base;
+        pairs[0] = std::uint64_t{static_cast<std::uint32_t>(limbs[0])} * base;
+        filled = 1 + kernels::toDigits(pairs + 1, limbs + 1, length - 1);
+    } else {
+        filled = kernels::toDigits(pairs, limbs, length);
     }
-    for (; 2 * i + 1 < length + pad; ++i) {
-        pairs[i] = limb[2 * i - pad] + std::uint64_t{limb[2 * i + 1 - pad]} * base;
-    }
-    if (2 * i < length + pad) {
-        pairs[i] = limb[2 * i - pad];
-        ++i;
-    }
-    std::fill(pairs + i, pairs + count, 0);
+    std::fill(pairs + filled, pairs + count, 0);
     if (factor != 1) {
         std::uint64_t carry = 0;
         for (std::size_t k = 0; k < count; ++k) {
@@ -180,17 +175,11 @@ void dividePairs(std::uint64_t* pairs, std::size_t count, std::uint32_t divisor)
 // limbs[0 .. length-1] = the limbs of the digits of base C from limb `skip`
 // (0 or 1) of the lowest digit on.
 void fromPairs(int* limbs, std::size_t length, const std::uint64_t* pairs, std::size_t skip) {
-    std::size_t k = 0;
     if (skip != 0) {
-        limbs[k++] = static_cast<int>(*pairs++ / base);
-    }
-    for (; k + 1 < length; k += 2, ++pairs) {
-        const std::uint64_t high = *pairs / base;
-        limbs[k] = static_cast<int>(*pairs - high * base);
-        limbs[k + 1] = static_cast<int>(high);
-    }
-    if (k < length) {
-        limbs[k] = static_cast<int>(*pairs % base);
+        limbs[0] = static_cast<int>(pairs[0] / base);
+        kernels::toLimbs(limbs + 1, length - 1, pairs + 1);
+    } else {
+        kernels::toLimbs(limbs, length, pairs);
     }
 }
 

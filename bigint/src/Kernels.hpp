@@ -58,6 +58,31 @@ int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t b
 // a >= b; 1 when a < b, and out then holds a - b + B^aLength.
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
+// The digits of C of `length` limbs, two limbs each, with a zero high limb on
+// top for an odd length; returns their count, (length + 1) / 2.
+inline std::size_t toDigits(std::uint64_t* digits, const int* limbs, std::size_t length) {
+    const std::size_t pairs = length / 2;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        digits[i] = std::uint64_t{static_cast<std::uint32_t>(limbs[2 * i + 1])} * base +
+                    static_cast<std::uint32_t>(limbs[2 * i]);
+    }
+    if (length % 2 != 0) {
+        digits[pairs] = static_cast<std::uint32_t>(limbs[length - 1]);
+    }
+    return (length + 1) / 2;
+}
+
+// The first `length` limbs of the digits.
+inline void toLimbs(int* limbs, std::size_t length, const std::uint64_t* digits) {
+    for (std::size_t k = 0; k < length; k += 2) {
+        const std::uint64_t high = digits[k / 2] / base;
+        limbs[k] = static_cast<int>(digits[k / 2] - high * base);
+        if (k + 1 < length) {
+            limbs[k + 1] = static_cast<int>(high);
+        }
+    }
+}
+
 // digit * factor + carry as a digit of C, for digit < C and factor and carry
 // at most 2^32; carry becomes the carry out, again at most 2^32.  The
 // product P, below C * 2^32 < 2^92, splits into a quotient by C and a rest

@@ -141,31 +141,6 @@ void multiplyColumns(std::uint64_t* out, const std::uint64_t* a, std::size_t aCo
     }
 }
 
-// The digits of the limbs of a, with a zero high limb on top for odd lengths;
-// returns their count.
-std::size_t toDigits(std::uint64_t* digits, const int* limbs, std::size_t length) {
-    const std::size_t pairs = length / 2;
-    for (std::size_t i = 0; i < pairs; ++i) {
-        digits[i] = std::uint64_t{static_cast<std::uint32_t>(limbs[2 * i + 1])} * base +
-                    static_cast<std::uint32_t>(limbs[2 * i]);
-    }
-    if (length % 2 != 0) {
-        digits[pairs] = static_cast<std::uint32_t>(limbs[length - 1]);
-    }
-    return (length + 1) / 2;
-}
-
-// The first `length` limbs of the digits.
-void toLimbs(int* limbs, std::size_t length, const std::uint64_t* digits) {
-    for (std::size_t k = 0; k < length; k += 2) {
-        const std::uint64_t high = digits[k / 2] / base;
-        limbs[k] = static_cast<int>(digits[k / 2] - high * base);
-        if (k + 1 < length) {
-            limbs[k + 1] = static_cast<int>(high);
-        }
-    }
-}
-
 // The column sums of a * a for aCount <= pairedDigits, as sumColumns gives
 // them, with each product of two different digits made once and doubled
 // (a column's sum is the same number, so the same bounds hold).
