@@ -456,14 +456,11 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
         splitRest(divideShortDigits(uLimbs, uLength, vLimbs, digits), restDigits);
         // The quotient is below B^(uLength - n + 1) and the remainder below
         // B^n: the limbs of the digits above those are 0.
-        auto limbOf = [](const std::uint64_t* pairs, std::size_t i) {
-            return static_cast<int>(i % 2 == 0 ? pairs[i / 2] % base : pairs[i / 2] / base);
-        };
-        for (std::size_t i = 0; quotient != nullptr && i < uLength - n + 1; ++i) {
-            quotient[i] = limbOf(digits, i);
+        if (quotient != nullptr) {
+            kernels::toLimbs(quotient, uLength - n + 1, digits);
         }
-        for (std::size_t i = 0; remainder != nullptr && i < n; ++i) {
-            remainder[i] = limbOf(restDigits, i);
+        if (remainder != nullptr) {
+            kernels::toLimbs(remainder, n, restDigits);
         }
         return;
     }
