@@ -434,7 +434,15 @@ bool operator==(const std::vector<int>& a, const BasicLimbVector<N>& b) noexcept
 // 4 limbs a copy with capacity 4 took 0.69-0.88 of the time of 6 or 8, with
 // the inline limbs, the heap pointer and the note as they are now; values of
 // 5 to 8 limbs, where 4 has to allocate, are rare in the workloads this type
-// is built for (the perfect-number loop never exceeds 3).
+// is built for (the perfect-number loop never exceeds 3).  Checked again for
+// the whole type with capacity 8, copies and moves taking limbs 4 to 7 only
+// when the size needs them and the integer type's short paths still at four
+// limbs (bench/bigint_bench, three alternating rounds): the results that no
+// longer allocate took 0.72-0.79 of the time (a + b and a * int at 4 limbs,
+// a * b at 3), but sums, products, quotients and comparisons at 1 to 3 limbs
+// took 1.1 to 1.7 times as long (text, roots and ++ level), and a pass of the
+// program's loop 1.17-1.19 (101 instructions instead of 93: the zeroed and
+// tested limbs of its temporaries).
 inline constexpr std::uint32_t inlineLimbCapacity = 4;
 
 using LimbVector = BasicLimbVector<inlineLimbCapacity>;
