@@ -16,6 +16,10 @@
 //     negative.
 //  4. If r < 0, lower s by one and raise r by 2s + 1 (the new s).
 //
+// For the root alone, r >= 0 is plain whenever u >= q, as q <= b (below)
+// gives u * b >= q * b >= q^2; then the outermost level makes no square.
+// With u spread below 2s' >= 2b and q at most b, that is most of the time.
+//
 // Step 4 is needed at most once.  From step 2, q <= (2s' * b + b - 1) / 2s'
 // < b + 1, so q <= b and q^2 <= b^2 < 2s' * b <= 2s, which makes
 // r > -2s: (s - 1)^2 <= v.  And r <= (2s' - 1) * b + b - 1 < 2s + 1, so
@@ -140,7 +144,12 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
         root[rootLength++] = 1;
     }
 
-    // 4. r = u * b + a0 - q^2, and the correction when it is negative.
+    // 4. r = u * b + a0 - q^2, and the correction when it is negative.  When
+    // only the root is wanted, u >= q settles it without q^2: then
+    // u * b >= q * b >= q^2, so r >= 0.
+    if (rest == nullptr && kernels::compare(u, uLength, q, qLength) >= 0) {
+        return;
+    }
     std::copy(v, v + k, low);
     const std::size_t lowLength = kernels::trimmedLength(low, k + uLength);
     std::size_t squareLength = 1;
