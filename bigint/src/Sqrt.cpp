@@ -144,9 +144,8 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
         root[rootLength++] = 1;
     }
 
-    // 4. r = u * b + a0 - q^2, and the correction when it is negative.  When
-    // only the root is wanted, u >= q settles it without q^2: then
-    // u * b >= q * b >= q^2, so r >= 0.
+    // 4. r = u * b + a0 - q^2, and the correction when it is negative.  For
+    // the root alone, u >= q already shows r >= 0 (see the top).
     if (rest == nullptr && kernels::compare(u, uLength, q, qLength) >= 0) {
         return;
     }
