@@ -538,12 +538,13 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
         return;
     }
 
+    // The kernel writes every limb of both.
     const std::size_t quotientLength = u.length - v.length + 1;
     if (quotient != nullptr) {
-        quotient->limbs.resize(quotientLength);
+        quotient->limbs.resizeForOverwrite(quotientLength);
     }
     if (remainder != nullptr) {
-        remainder->limbs.resize(v.length);
+        remainder->limbs.resizeForOverwrite(v.length);
     }
     kernels::divide(u.limbs, u.length, v.limbs, v.length, quotient != nullptr ? quotient->limbs.data() : nullptr,
                     remainder != nullptr ? remainder->limbs.data() : nullptr);
