@@ -1,6 +1,9 @@
 // Limb kernels shared by the additive, multiplicative and division code.
 #include "Kernels.hpp"
 
+#include <bit>
+#include <cstring>
+
 namespace bigint::kernels {
 
 int compare(const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
@@ -15,25 +18,81 @@ int compare(const int* a, std::size_t aLength, const int* b, std::size_t bLength
     return 0;
 }
 
-int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    int carry = 0;
-    std::size_t i = 0;
-    for (; i < bLength; ++i) {
-        int sum = a[i] + b[i] + carry;  // at most 2 * limbMax + 1: fits
-        carry = sum >= InfInt::limbBase;
-        out[i] = carry ? sum - InfInt::limbBase : sum;
-    }
-    for (; i < aLength; ++i) {
-        int sum = a[i] + carry;
-        carry = sum == InfInt::limbBase;
-        out[i] = carry ? 0 : sum;
-    }
-    return carry;
+namespace {
+
+// Sums two limbs at a time, as the 32-bit halves of one 64-bit word (the
+// lower limb in the low half, as a little-endian machine loads them).  With
+// K = 2^32 - B added to each half, a half overflows into the next exactly
+// when its limb sum, carry included, reaches B: the overflow is the decimal
+// carry, and the half keeps the sum less B, below B < 2^31.  A half that does
+// not overflow keeps the sum plus K, at least K > 2^31, so its top bit tells
+// it apart, and taking K off again leaves the sum.  So the carry runs from
+// pair to pair, not from limb to limb, and half as many steps wait for it.
+// Measured with bench/bigint_bench (three alternating rounds against the
+// loop limb by limb): a + b 0.59-0.68 of the time at 100 to 10000 limbs,
+// a += b 0.78-0.79, a - b 0.91-0.97, a * b 0.90-0.92 (the sums of
+// Karatsuba's method).
+constexpr bool pairedSums = std::endian::native == std::endian::little;
+constexpr std::uint64_t halfOffset = (std::uint64_t{1} << 32) - base;
+constexpr std::uint64_t lowHalves = 0x100000001;  // bit 0 of each half
+constexpr std::uint64_t ninesInBoth = std::uint64_t{InfInt::limbMax} * lowHalves;
+
+BIGINT_INLINE std::uint64_t loadPair(const int* limbs) {
+    std::uint64_t pair;
+    std::memcpy(&pair, limbs, sizeof pair);
+    return pair;
 }
 
-int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    int borrow = 0;
+BIGINT_INLINE void storePair(int* limbs, std::uint64_t pair) { std::memcpy(limbs, &pair, sizeof pair); }
+
+// x + y + carry for pairs whose limbs are below B (so x + y stays below 2^63
+// and its halves apart); carry becomes the carry out of the upper limb.
+BIGINT_INLINE std::uint64_t addPair(std::uint64_t x, std::uint64_t y, unsigned& carry) {
+    constexpr std::uint64_t offsets = halfOffset * lowHalves;
+    std::uint64_t halves = x + y + offsets;
+    const bool wrapped = halves < offsets;
+    halves += carry;  // cannot wrap again: after a wrap halves is below 2^63 + K - 2^64
+    carry = static_cast<unsigned>(wrapped) | static_cast<unsigned>(halves < carry);
+    const std::uint64_t unchanged = (halves >> 31) & lowHalves;  // the halves that did not overflow
+    return halves - unchanged * halfOffset;
+}
+
+}  // namespace
+
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    unsigned carry = 0;
     std::size_t i = 0;
+    if constexpr (pairedSums) {
+        for (; i + 2 <= bLength; i += 2) {
+            storePair(out + i, addPair(loadPair(a + i), loadPair(b + i), carry));
+        }
+    }
+    for (; i < bLength; ++i) {
+        const unsigned sum = static_cast<unsigned>(a[i] + b[i]) + carry;  // at most 2 * limbMax + 1
+        carry = sum >= base;
+        out[i] = static_cast<int>(carry ? sum - base : sum);
+    }
+    for (; i < aLength; ++i) {
+        const unsigned sum = static_cast<unsigned>(a[i]) + carry;
+        carry = sum == base;
+        out[i] = carry ? 0 : static_cast<int>(sum);
+    }
+    return static_cast<int>(carry);
+}
+
+// a - b - borrow limb by limb is a + (limbMax - b) + (1 - borrow) - B: the
+// sum of the nines' complement with the carry 1 - borrow, so the paired sum
+// serves here too.
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    std::size_t i = 0;
+    int borrow = 0;
+    if constexpr (pairedSums) {
+        unsigned carry = 1;
+        for (; i + 2 <= bLength; i += 2) {
+            storePair(out + i, addPair(loadPair(a + i), ninesInBoth - loadPair(b + i), carry));
+        }
+        borrow = static_cast<int>(1 - carry);
+    }
     for (; i < bLength; ++i) {
         int difference = a[i] - b[i] - borrow;
         borrow = difference < 0;
