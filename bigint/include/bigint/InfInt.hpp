@@ -15,7 +15,6 @@
 #include <cstring>
 #include <iosfwd>
 #include <string>
-#include <type_traits>
 
 namespace bigint {
 
@@ -162,7 +161,7 @@ public:
 
     BIGINT_INLINE InfInt operator+(const InfInt& other) const {
         InfInt sum{Empty{}};
-        if (!addSmall<std::uint64_t>(*this, other, false, sum) && !addSmall<Wide>(*this, other, false, sum)) {
+        if (!addSmall(*this, other, false, sum) && !addShort(*this, other, false, sum)) {
             const Borrowed a(*this);
             const Borrowed b(other);
             sum = addLarge(a.value, b.value, false);
@@ -171,7 +170,7 @@ public:
     }
     BIGINT_INLINE InfInt operator-(const InfInt& other) const {
         InfInt difference{Empty{}};
-        if (!addSmall<std::uint64_t>(*this, other, true, difference) && !addSmall<Wide>(*this, other, true, difference)) {
+        if (!addSmall(*this, other, true, difference) && !addShort(*this, other, true, difference)) {
             const Borrowed a(*this);
             const Borrowed b(other);
             difference = addLarge(a.value, b.value, true);
@@ -179,14 +178,14 @@ public:
         return difference;
     }
     BIGINT_INLINE InfInt& operator+=(const InfInt& other) {
-        if (!addSmall<std::uint64_t>(*this, other, false, *this) && !addShortInPlace(other, false)) {
+        if (!addSmall(*this, other, false, *this) && !addShort(*this, other, false, *this)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, false); });
         }
         return *this;
     }
     BIGINT_INLINE InfInt& operator-=(const InfInt& other) {
-        if (!addSmall<std::uint64_t>(*this, other, true, *this) && !addShortInPlace(other, true)) {
+        if (!addSmall(*this, other, true, *this) && !addShort(*this, other, true, *this)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, true); });
         }
@@ -431,10 +430,6 @@ private:
         magnitude = Wide{high} * limbBaseSquared + low;
         return true;
     }
-    BIGINT_INLINE bool magnitudeOf(std::uint64_t& magnitude) const noexcept { return magnitude64(magnitude); }
-    BIGINT_INLINE bool magnitudeOf(Wide& magnitude) const noexcept { return magnitudeWide(magnitude); }
-    BIGINT_INLINE void setMagnitudeOf(std::uint64_t magnitude, bool negative) noexcept { setMagnitude(magnitude, negative); }
-    BIGINT_INLINE void setMagnitudeOf(Wide magnitude, bool negative) noexcept { setMagnitudeWide(magnitude, negative); }
 
     // Attaches the note (see the invariant) to a value whose limbs are in
     // normal form: for the out-of-line code, so that the fast paths need not
@@ -543,44 +538,43 @@ private:
     }
 
     // a + b, or a - b when `subtract`, into `out` (which may be a or b), when
-    // both operands and the result have magnitudes of type M: 64 bits, or
-    // Wide, below 10^36.
-    template <class M>
+    // both operands and the result have magnitudes below 2^64.
     BIGINT_INLINE static bool addSmall(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
-        M x;
-        M y;
-        if (!a.magnitudeOf(x) || !b.magnitudeOf(y)) {
+        std::uint64_t x;
+        std::uint64_t y;
+        if (!a.magnitude64(x) || !b.magnitude64(y)) {
             return false;
         }
         const bool negativeX = a.isNegative();
         const bool negativeY = b.isNegative() != subtract;
         if (negativeX == negativeY) {
-            const M sum = x + y;  // a Wide sum is below 2 * 10^36 and cannot wrap
-            if (std::is_same_v<M, Wide> ? sum >= wideLimit : sum < x) {
+            const std::uint64_t sum = x + y;
+            if (sum < x) {
                 return false;
             }
-            out.setMagnitudeOf(sum, negativeX);
+            out.setMagnitude(sum, negativeX);
         } else if (x >= y) {
-            out.setMagnitudeOf(x - y, negativeX);
+            out.setMagnitude(x - y, negativeX);
         } else {
-            out.setMagnitudeOf(y - x, negativeY);
+            out.setMagnitude(y - x, negativeY);
         }
         return true;
     }
 
-    // *this += other, or -= when `subtract`, limb by limb for values held
-    // inline with notes (so in normal form) whose result fits inline.  In a
-    // running sum each step waits for the one before, and the chain of a
-    // 128-bit sum runs through the division that splits it into limbs; the
-    // carries from limb to limb are a much shorter chain.
-    BIGINT_INLINE bool addShortInPlace(const InfInt& other, bool subtract) noexcept {
-        if (!limbs.hasNote() || !other.limbs.hasNote() || !limbs.isInline() || !other.limbs.isInline()) {
+    // The same limb by limb, for values held inline with notes (so in normal
+    // form) whose result fits inline.  A 128-bit sum would have to be split
+    // into limbs again by a division, whose latency a running sum pays at
+    // every step: measured with bench/bigint_bench (five alternating rounds),
+    // `+=` at 3 limbs took more than twice as long that way, and `+` and `-`
+    // at 3 and 4 limbs 1.07-1.19 times.
+    BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
+        if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
             return false;
         }
-        const ShortLimbs x = ShortLimbs::of(limbs);
-        const ShortLimbs y = ShortLimbs::of(other.limbs);
-        const bool negativeX = isNegative();
-        const bool negativeY = other.isNegative() != subtract;
+        const ShortLimbs x = ShortLimbs::of(a.limbs);
+        const ShortLimbs y = ShortLimbs::of(b.limbs);
+        const bool negativeX = a.isNegative();
+        const bool negativeY = b.isNegative() != subtract;
         ShortLimbs result;
         bool negative = negativeX;
         if (negativeX == negativeY) {
@@ -597,13 +591,13 @@ private:
             }
         }
         const std::uint32_t count = result.count();
-        limbs.setShortSize(count);
-        limbs.setLimb(0, static_cast<int>(result.limb[0]));
-        limbs.setLimb(1, static_cast<int>(result.limb[1]));
-        limbs.setLimb(2, static_cast<int>(result.limb[2]));
-        limbs.setLimb(3, static_cast<int>(result.limb[3]));
-        limbs.setNote(count == 4 ? wideNote : result.note());
-        nonNegative = !negative || (count == 1 && result.limb[0] == 0);
+        out.limbs.setShortSize(count);
+        out.limbs.setLimb(0, static_cast<int>(result.limb[0]));
+        out.limbs.setLimb(1, static_cast<int>(result.limb[1]));
+        out.limbs.setLimb(2, static_cast<int>(result.limb[2]));
+        out.limbs.setLimb(3, static_cast<int>(result.limb[3]));
+        out.limbs.setNote(count == 4 ? wideNote : result.note());
+        out.nonNegative = !negative || (count == 1 && result.limb[0] == 0);
         return true;
     }
 
@@ -619,27 +613,37 @@ private:
                      count > 2 ? static_cast<std::uint32_t>(limbs.inlineLimb(2)) : 0,
                      count > 3 ? static_cast<std::uint32_t>(limbs.inlineLimb(3)) : 0}};
         }
+        // The steps below are written out limb by limb: a loop that the
+        // compiler keeps as a loop indexes the limbs and puts all three values
+        // in memory, and branches on every carry.  The carries select by mask.
+
         // sum = a + b; false when it carries out of the fourth limb.
         BIGINT_INLINE static bool add(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& sum) noexcept {
-            constexpr std::uint32_t base = limbBase;
             std::uint32_t carry = 0;
-            for (int i = 0; i < 4; ++i) {
-                const std::uint32_t total = a.limb[i] + b.limb[i] + carry;
-                carry = total >= base;
-                sum.limb[i] = carry ? total - base : total;
-            }
+            sum.limb[0] = addLimb(a.limb[0], b.limb[0], carry);
+            sum.limb[1] = addLimb(a.limb[1], b.limb[1], carry);
+            sum.limb[2] = addLimb(a.limb[2], b.limb[2], carry);
+            sum.limb[3] = addLimb(a.limb[3], b.limb[3], carry);
             return carry == 0;
         }
         // difference = a - b; false when a < b (the difference then wraps).
         BIGINT_INLINE static bool subtract(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& difference) noexcept {
-            constexpr std::uint32_t base = limbBase;
             std::uint32_t borrow = 0;
-            for (int i = 0; i < 4; ++i) {
-                const std::uint32_t taken = b.limb[i] + borrow;
-                borrow = a.limb[i] < taken;
-                difference.limb[i] = borrow ? a.limb[i] + base - taken : a.limb[i] - taken;
-            }
+            difference.limb[0] = subtractLimb(a.limb[0], b.limb[0], borrow);
+            difference.limb[1] = subtractLimb(a.limb[1], b.limb[1], borrow);
+            difference.limb[2] = subtractLimb(a.limb[2], b.limb[2], borrow);
+            difference.limb[3] = subtractLimb(a.limb[3], b.limb[3], borrow);
             return borrow == 0;
+        }
+        BIGINT_INLINE static std::uint32_t addLimb(std::uint32_t a, std::uint32_t b, std::uint32_t& carry) noexcept {
+            const std::uint32_t total = a + b + carry;
+            carry = static_cast<std::uint32_t>(total >= static_cast<std::uint32_t>(limbBase));
+            return total - ((0u - carry) & static_cast<std::uint32_t>(limbBase));
+        }
+        BIGINT_INLINE static std::uint32_t subtractLimb(std::uint32_t a, std::uint32_t b, std::uint32_t& borrow) noexcept {
+            const std::uint32_t taken = b + borrow;
+            borrow = static_cast<std::uint32_t>(a < taken);
+            return a - taken + ((0u - borrow) & static_cast<std::uint32_t>(limbBase));
         }
         // The number of limbs up to the highest that is not 0 (1 for zero).
         BIGINT_INLINE std::uint32_t count() const noexcept {
