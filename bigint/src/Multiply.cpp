@@ -393,8 +393,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
 }
 
 InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
-    const std::uint64_t magnitude =
-        factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
+    const std::uint64_t magnitude = intMagnitude(factor);
     InfInt product{Empty{}};
     // A short value, limb by limb in registers: |factor| <= 2^31 leaves a
     // carry of at most two limbs.

@@ -203,14 +203,16 @@ public:
 
     BIGINT_INLINE InfInt operator*(int factor) const {
         InfInt product{Empty{}};
-        if (!multiplySmall(*this, factor, product) && !multiplyWide(*this, factor, product)) {
+        if (!multiplySmall(*this, factor, product) && !multiplyWide(*this, factor, product) &&
+            !multiplyShort(*this, factor, product)) {
             const Borrowed a(*this);
             product = multiplyLarge(a.value, factor);
         }
         return product;
     }
     BIGINT_INLINE InfInt& operator*=(int factor) {
-        if (!multiplySmall(*this, factor, *this) && !multiplyWide(*this, factor, *this)) {
+        if (!multiplySmall(*this, factor, *this) && !multiplyWide(*this, factor, *this) &&
+            !multiplyShort(*this, factor, *this)) {
             const Borrowed a(*this);
             *this = multiplyLarge(a.value, factor);
         }
@@ -306,12 +308,13 @@ private:
 #endif
     }
 
-    BIGINT_INLINE void assignInt(int value) noexcept {
-        const bool negative = value < 0;
-        // Negate in unsigned arithmetic so that -2147483648 needs no special case.
-        const std::uint64_t magnitude = negative ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        setMagnitude(magnitude, negative);
+    // |value|, negated in unsigned arithmetic so that -2147483648 needs no
+    // special case.
+    BIGINT_INLINE static std::uint64_t intMagnitude(int value) noexcept {
+        return value < 0 ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     }
+
+    BIGINT_INLINE void assignInt(int value) noexcept { setMagnitude(intMagnitude(value), value < 0); }
 
     // Stores a magnitude below 2^64 in normal form: one to three limbs, which
     // the storage always has room for.
@@ -590,14 +593,7 @@ private:
                 negative = negativeY;
             }
         }
-        const std::uint32_t count = result.count();
-        out.limbs.setShortSize(count);
-        out.limbs.setLimb(0, static_cast<int>(result.limb[0]));
-        out.limbs.setLimb(1, static_cast<int>(result.limb[1]));
-        out.limbs.setLimb(2, static_cast<int>(result.limb[2]));
-        out.limbs.setLimb(3, static_cast<int>(result.limb[3]));
-        out.limbs.setNote(count == 4 ? wideNote : result.note());
-        out.nonNegative = !negative || (count == 1 && result.limb[0] == 0);
+        result.storeIn(out, negative);
         return true;
     }
 
@@ -645,6 +641,34 @@ private:
             borrow = static_cast<std::uint32_t>(a < taken);
             return a - taken + ((0u - borrow) & static_cast<std::uint32_t>(limbBase));
         }
+        // product = a * factor for factor at most 2^31; false when it needs a
+        // fifth limb.  A limb times the factor, plus a carry of at most
+        // 2^31 + 1, stays below 2^61.
+        BIGINT_INLINE static bool multiply(const ShortLimbs& a, std::uint64_t factor, ShortLimbs& product) noexcept {
+            std::uint64_t carry = 0;
+            product.limb[0] = multiplyLimb(a.limb[0], factor, carry);
+            product.limb[1] = multiplyLimb(a.limb[1], factor, carry);
+            product.limb[2] = multiplyLimb(a.limb[2], factor, carry);
+            product.limb[3] = multiplyLimb(a.limb[3], factor, carry);
+            return carry == 0;
+        }
+        BIGINT_INLINE static std::uint32_t multiplyLimb(std::uint32_t a, std::uint64_t factor, std::uint64_t& carry) noexcept {
+            const std::uint64_t total = a * factor + carry;
+            carry = total / static_cast<std::uint32_t>(limbBase);
+            return static_cast<std::uint32_t>(total - carry * static_cast<std::uint32_t>(limbBase));
+        }
+        // Makes these limbs out's magnitude, with the sign negative unless
+        // the value is zero, and its note.
+        BIGINT_INLINE void storeIn(InfInt& out, bool negative) const noexcept {
+            const std::uint32_t size = count();
+            out.limbs.setShortSize(size);
+            out.limbs.setLimb(0, static_cast<int>(limb[0]));
+            out.limbs.setLimb(1, static_cast<int>(limb[1]));
+            out.limbs.setLimb(2, static_cast<int>(limb[2]));
+            out.limbs.setLimb(3, static_cast<int>(limb[3]));
+            out.limbs.setNote(size == 4 ? wideNote : note());
+            out.nonNegative = !negative || (size == 1 && limb[0] == 0);
+        }
         // The number of limbs up to the highest that is not 0 (1 for zero).
         BIGINT_INLINE std::uint32_t count() const noexcept {
             return limb[3] != 0 ? 4 : limb[2] != 0 ? 3 : limb[1] != 0 ? 2 : 1;
@@ -659,7 +683,7 @@ private:
     BIGINT_INLINE static bool multiplySmall(const InfInt& a, int factor, InfInt& out) noexcept {
         std::uint64_t x;
         std::uint64_t product;
-        const std::uint64_t y = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
+        const std::uint64_t y = intMagnitude(factor);
         if (!a.magnitude64(x) || productOverflows(x, y, product)) {
             return false;
         }
@@ -667,19 +691,33 @@ private:
         return true;
     }
 
-    // The same below 10^36, for a factor of magnitude at most 2^31: a
-    // magnitude below 2^96 keeps the product below 2^127.
+    // The same for a product past 2^64 of a magnitude below it: below 2^95,
+    // so at most four limbs.
     BIGINT_INLINE static bool multiplyWide(const InfInt& a, int factor, InfInt& out) noexcept {
-        Wide x;
-        const std::uint64_t y = factor < 0 ? 0u - static_cast<std::uint64_t>(factor) : static_cast<std::uint64_t>(factor);
-        if (!a.magnitudeWide(x) || (x >> 96) != 0) {
+        std::uint64_t x;
+        if (!a.magnitude64(x)) {
             return false;
         }
-        const Wide product = x * y;
-        if (product >= wideLimit) {
+        const std::uint64_t y = intMagnitude(factor);
+        out.setMagnitudeWide(Wide{x} * y, a.isNegative() != (factor < 0));
+        return true;
+    }
+
+    // The same limb by limb for larger values held inline with a note, when
+    // the product fits inline.  Measured with bench/bigint_bench (nine
+    // alternating rounds) against one 128-bit product split into limbs: 0.75
+    // to 0.79 of its time at 3 limbs, but 1.26-1.28 times at 2 limbs, where
+    // that product is a single multiplication (multiplyWide above).
+    BIGINT_INLINE static bool multiplyShort(const InfInt& a, int factor, InfInt& out) noexcept {
+        if (!a.limbs.hasNote() || !a.limbs.isInline()) {
             return false;
         }
-        out.setMagnitudeWide(product, a.isNegative() != (factor < 0));
+        const std::uint64_t y = intMagnitude(factor);
+        ShortLimbs product;
+        if (!ShortLimbs::multiply(ShortLimbs::of(a.limbs), y, product)) {
+            return false;
+        }
+        product.storeIn(out, a.isNegative() != (factor < 0));
         return true;
     }
 
