@@ -673,8 +673,13 @@ private:
         BIGINT_INLINE std::uint32_t count() const noexcept {
             return limb[3] != 0 ? 4 : limb[2] != 0 ? 3 : limb[1] != 0 ? 2 : 1;
         }
-        // The note of the magnitude of the low three limbs.
+        // The note of the magnitude of the low three limbs.  A third limb
+        // above 18 puts it past 2^64 (19 * 10^18 > 2^64), which spares most
+        // values of three limbs the 128-bit sum.
         BIGINT_INLINE std::uint64_t note() const noexcept {
+            if (limb[2] > 18) {
+                return wideNote;
+            }
             const Wide magnitude = Wide{limb[2]} * limbBaseSquared + std::uint64_t{limb[1]} * limbBase + limb[0];
             return (magnitude >> 64) != 0 ? wideNote : static_cast<std::uint64_t>(magnitude);
         }
