@@ -565,12 +565,14 @@ private:
     }
 
     // The same limb by limb, for values held inline with notes (so in normal
-    // form) whose result fits inline.  A 128-bit sum would have to be split
-    // into limbs again by a division, whose latency a running sum pays at
-    // every step: measured with bench/bigint_bench (five alternating rounds),
-    // `+=` at 3 limbs took more than twice as long that way, and `+` and `-`
-    // at 3 and 4 limbs 1.07-1.19 times.
-    BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
+    // form); a carry into a fifth limb goes to the heap with the four limbs
+    // made here (out is left as it was if that allocation fails).  A 128-bit
+    // sum would have to be split into limbs again by a division, whose
+    // latency a running sum pays at every step: measured with
+    // bench/bigint_bench (five alternating rounds), `+=` at 3 limbs took more
+    // than twice as long that way, and `+` and `-` at 3 and 4 limbs 1.07-1.19
+    // times.
+    BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
         if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
             return false;
         }
@@ -581,8 +583,9 @@ private:
         ShortLimbs result;
         bool negative = negativeX;
         if (negativeX == negativeY) {
-            if (!ShortLimbs::add(x, y, result)) {
-                return false;  // a fifth limb
+            if (const std::uint32_t carry = ShortLimbs::add(x, y, result); carry != 0) [[unlikely]] {
+                out = withCarry(result, carry, negative);
+                return true;
             }
         } else {
             ShortLimbs reversed;
@@ -613,14 +616,14 @@ private:
         // compiler keeps as a loop indexes the limbs and puts all three values
         // in memory, and branches on every carry.  The carries select by mask.
 
-        // sum = a + b; false when it carries out of the fourth limb.
-        BIGINT_INLINE static bool add(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& sum) noexcept {
+        // sum = a + b; returns the carry out of the fourth limb.
+        BIGINT_INLINE static std::uint32_t add(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& sum) noexcept {
             std::uint32_t carry = 0;
             sum.limb[0] = addLimb(a.limb[0], b.limb[0], carry);
             sum.limb[1] = addLimb(a.limb[1], b.limb[1], carry);
             sum.limb[2] = addLimb(a.limb[2], b.limb[2], carry);
             sum.limb[3] = addLimb(a.limb[3], b.limb[3], carry);
-            return carry == 0;
+            return carry;
         }
         // difference = a - b; false when a < b (the difference then wraps).
         BIGINT_INLINE static bool subtract(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& difference) noexcept {
@@ -641,16 +644,16 @@ private:
             borrow = static_cast<std::uint32_t>(a < taken);
             return a - taken + ((0u - borrow) & static_cast<std::uint32_t>(limbBase));
         }
-        // product = a * factor for factor at most 2^31; false when it needs a
-        // fifth limb.  A limb times the factor, plus a carry of at most
-        // 2^31 + 1, stays below 2^61.
-        BIGINT_INLINE static bool multiply(const ShortLimbs& a, std::uint64_t factor, ShortLimbs& product) noexcept {
+        // product = a * factor for factor at most 2^31; returns the carry out
+        // of the fourth limb, at most 2^31 + 1.  A limb times the factor, plus
+        // such a carry, stays below 2^61.
+        BIGINT_INLINE static std::uint64_t multiply(const ShortLimbs& a, std::uint64_t factor, ShortLimbs& product) noexcept {
             std::uint64_t carry = 0;
             product.limb[0] = multiplyLimb(a.limb[0], factor, carry);
             product.limb[1] = multiplyLimb(a.limb[1], factor, carry);
             product.limb[2] = multiplyLimb(a.limb[2], factor, carry);
             product.limb[3] = multiplyLimb(a.limb[3], factor, carry);
-            return carry == 0;
+            return carry;
         }
         BIGINT_INLINE static std::uint32_t multiplyLimb(std::uint32_t a, std::uint64_t factor, std::uint64_t& carry) noexcept {
             const std::uint64_t total = a * factor + carry;
@@ -708,21 +711,24 @@ private:
         return true;
     }
 
-    // The same limb by limb for larger values held inline with a note, when
-    // the product fits inline.  Measured with bench/bigint_bench (nine
-    // alternating rounds) against one 128-bit product split into limbs: 0.75
-    // to 0.79 of its time at 3 limbs, but 1.26-1.28 times at 2 limbs, where
-    // that product is a single multiplication (multiplyWide above).
-    BIGINT_INLINE static bool multiplyShort(const InfInt& a, int factor, InfInt& out) noexcept {
+    // The same limb by limb for larger values held inline with a note, a
+    // carry past the fourth limb as in addShort.  Measured with
+    // bench/bigint_bench (nine alternating rounds) against one 128-bit
+    // product split into limbs: 0.75-0.79 of its time at 3 limbs, but
+    // 1.26-1.28 times at 2 limbs, where that product is a single
+    // multiplication (multiplyWide above).
+    BIGINT_INLINE static bool multiplyShort(const InfInt& a, int factor, InfInt& out) {
         if (!a.limbs.hasNote() || !a.limbs.isInline()) {
             return false;
         }
         const std::uint64_t y = intMagnitude(factor);
+        const bool negative = a.isNegative() != (factor < 0);
         ShortLimbs product;
-        if (!ShortLimbs::multiply(ShortLimbs::of(a.limbs), y, product)) {
-            return false;
+        if (const std::uint64_t carry = ShortLimbs::multiply(ShortLimbs::of(a.limbs), y, product); carry != 0) [[unlikely]] {
+            out = withCarry(product, carry, negative);
+            return true;
         }
-        product.storeIn(out, a.isNegative() != (factor < 0));
+        product.storeIn(out, negative);
         return true;
     }
 
@@ -891,6 +897,9 @@ private:
     }
 
     // The general paths, out of line.
+    // The value of four limbs with a carry of at most 2^32 on top: five or six
+    // limbs, on the heap.  Passed by value, so no address leaves the caller.
+    static InfInt withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative);
     static std::string format(const InfInt& value);
     static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
     void addInPlaceLarge(const InfInt& other, bool subtract);
