@@ -350,31 +350,35 @@ void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::si
 
 }  // namespace kernels
 
+// Operands of up to four limbs, whose product the header could not hold:
+// column k of the product collects at most four limb products below 10^18
+// and a carry below 2^64 / 10^9, so every column sum fits in 64 bits and
+// splits into a limb and a carry by a constant division.
+InfInt InfInt::shortProduct(ShortLimbs a, ShortLimbs b, bool negative) {
+    std::uint32_t limb[2 * shortLimbs];
+    std::uint64_t carry = 0;
+    for (std::size_t k = 0; k + 1 < 2 * shortLimbs; ++k) {
+        std::uint64_t sum = carry;
+        for (std::size_t i = k < shortLimbs ? 0 : k - shortLimbs + 1; i <= std::min(k, shortLimbs - 1); ++i) {
+            sum += std::uint64_t{a.limb[i]} * b.limb[k - i];
+        }
+        carry = sum / kernels::base;
+        limb[k] = static_cast<std::uint32_t>(sum - carry * kernels::base);
+    }
+    limb[2 * shortLimbs - 1] = static_cast<std::uint32_t>(carry);
+    InfInt product{Empty{}};
+    storeLimbs(product, limb, 2 * shortLimbs, negative);
+    product.noteMagnitude();
+    return product;
+}
+
 InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
-    // Operands of up to four limbs, whose product the header could not hold:
-    // column k of the product collects at most four limb products below
-    // 10^18 and a carry below 2^64 / 10^9, so every column sum fits in 64
-    // bits and splits into a limb and a carry by a constant division.
-    std::uint32_t aLimbs[shortLimbs];
-    std::uint32_t bLimbs[shortLimbs];
+    ShortLimbs aLimbs;
+    ShortLimbs bLimbs;
     std::size_t aCount;
     std::size_t bCount;
-    if (loadShort(a, aLimbs, aCount) && loadShort(b, bLimbs, bCount)) {
-        std::uint32_t limb[2 * shortLimbs];
-        std::uint64_t carry = 0;
-        for (std::size_t k = 0; k + 1 < 2 * shortLimbs; ++k) {
-            std::uint64_t sum = carry;
-            for (std::size_t i = k < shortLimbs ? 0 : k - shortLimbs + 1; i <= std::min(k, shortLimbs - 1); ++i) {
-                sum += std::uint64_t{aLimbs[i]} * bLimbs[k - i];
-            }
-            carry = sum / kernels::base;
-            limb[k] = static_cast<std::uint32_t>(sum - carry * kernels::base);
-        }
-        limb[2 * shortLimbs - 1] = static_cast<std::uint32_t>(carry);
-        InfInt product{Empty{}};
-        storeLimbs(product, limb, aCount + bCount, a.nonNegative != b.nonNegative);
-        product.noteMagnitude();
-        return product;
+    if (loadShort(a, aLimbs.limb, aCount) && loadShort(b, bLimbs.limb, bCount)) {
+        return shortProduct(aLimbs, bLimbs, a.nonNegative != b.nonNegative);
     }
     const Operand x(a);
     const Operand y(b);

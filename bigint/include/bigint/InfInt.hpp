@@ -225,7 +225,7 @@ public:
         std::uint64_t magnitude;
         if (magnitude64(x) && other.magnitude64(y) && !productOverflows(x, y, magnitude)) {
             product.setMagnitude(magnitude, isNegative() != other.isNegative());
-        } else if (!multiplyWide(*this, other, product)) {
+        } else if (!multiplyWide(*this, other, product) && !multiplyShort(*this, other, product)) {
             const Borrowed a(*this);
             const Borrowed b(other);
             product = multiplyLarge(a.value, b.value);
@@ -735,11 +735,13 @@ private:
     // a * b below 10^36, where one of them is below 2^64: one multiplication
     // when both are.  Otherwise the larger is high * 2^64 + low with high
     // below 2^56, and a product below 10^36 < 2^120 needs high * y below
-    // 2^56, which keeps the sum below from wrapping.
+    // 2^56, which keeps the sum below from wrapping.  Two magnitudes of at
+    // least 2^64 - 2 (wide notes) are not even looked at: their product is
+    // near 2^128 at least.
     BIGINT_INLINE static bool multiplyWide(const InfInt& a, const InfInt& b, InfInt& out) noexcept {
         Wide x;
         Wide y;
-        if (!a.magnitudeWide(x) || !b.magnitudeWide(y)) {
+        if ((a.limbs.note() == wideNote && b.limbs.note() == wideNote) || !a.magnitudeWide(x) || !b.magnitudeWide(y)) {
             return false;
         }
         Wide product;
@@ -762,6 +764,17 @@ private:
             return false;
         }
         out.setMagnitudeWide(product, a.isNegative() != b.isNegative());
+        return true;
+    }
+
+    // The same for values held inline with notes whose product is too long
+    // for the above: made out of line from their limbs alone, which go in
+    // registers.
+    BIGINT_INLINE static bool multiplyShort(const InfInt& a, const InfInt& b, InfInt& out) {
+        if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
+            return false;
+        }
+        out = shortProduct(ShortLimbs::of(a.limbs), ShortLimbs::of(b.limbs), a.isNegative() != b.isNegative());
         return true;
     }
 
@@ -910,6 +923,7 @@ private:
                               std::size_t* restLength);
     static InfInt multiplyLarge(const InfInt& a, int factor);
     static InfInt multiplyLarge(const InfInt& a, const InfInt& b);
+    static InfInt shortProduct(ShortLimbs a, ShortLimbs b, bool negative);
     // Returned by value, so that the inline callers never hand out the
     // address of their result, which lets the compiler keep short results
     // in registers.
