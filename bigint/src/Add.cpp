@@ -86,18 +86,6 @@ bool combineShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) 
 
 }  // namespace
 
-// For the header's short sums and products by an int whose result grows
-// past the inline limbs.
-InfInt InfInt::withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative) {
-    const std::uint32_t limb[shortLimbs + 2] = {limbs.limb[0], limbs.limb[1], limbs.limb[2], limbs.limb[3],
-                                                static_cast<std::uint32_t>(carry % kernels::base),
-                                                static_cast<std::uint32_t>(carry / kernels::base)};
-    InfInt result{Empty{}};
-    storeLimbs(result, limb, shortLimbs + 2, negative);
-    result.limbs.setNote(wideNote);  // at least 10^36
-    return result;
-}
-
 InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {
     InfInt result{Empty{}};
     if (!combineShort(a, b, subtract, result)) {

@@ -396,6 +396,18 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
     return product;
 }
 
+// For the header's short products by an int whose result grows past the
+// inline limbs.
+InfInt InfInt::withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative) {
+    const std::uint32_t limb[shortLimbs + 2] = {limbs.limb[0], limbs.limb[1], limbs.limb[2], limbs.limb[3],
+                                                static_cast<std::uint32_t>(carry % kernels::base),
+                                                static_cast<std::uint32_t>(carry / kernels::base)};
+    InfInt result{Empty{}};
+    storeLimbs(result, limb, shortLimbs + 2, negative);
+    result.limbs.setNote(wideNote);  // at least 10^36
+    return result;
+}
+
 InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
     const std::uint64_t magnitude = intMagnitude(factor);
     InfInt product{Empty{}};

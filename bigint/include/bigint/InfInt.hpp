@@ -565,14 +565,16 @@ private:
     }
 
     // The same limb by limb, for values held inline with notes (so in normal
-    // form); a carry into a fifth limb goes to the heap with the four limbs
-    // made here (out is left as it was if that allocation fails).  A 128-bit
-    // sum would have to be split into limbs again by a division, whose
-    // latency a running sum pays at every step: measured with
-    // bench/bigint_bench (five alternating rounds), `+=` at 3 limbs took more
-    // than twice as long that way, and `+` and `-` at 3 and 4 limbs 1.07-1.19
-    // times.
-    BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
+    // form) whose result fits inline.  A 128-bit sum would have to be split
+    // into limbs again by a division, whose latency a running sum pays at
+    // every step: measured with bench/bigint_bench (five alternating rounds),
+    // `+=` at 3 limbs took more than twice as long that way, and `+` and `-`
+    // at 3 and 4 limbs 1.07-1.19 times.  A carry into a fifth limb takes the
+    // general path: storing these limbs from here (as multiplyShort does)
+    // made `a + b` at 4 limbs 0.72 of the time, but a call in this path, which
+    // the program's loop inlines three times, made the whole program 1.08 to
+    // 1.10 times slower (app/perfect, alternating runs).
+    BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
         if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
             return false;
         }
@@ -583,9 +585,8 @@ private:
         ShortLimbs result;
         bool negative = negativeX;
         if (negativeX == negativeY) {
-            if (const std::uint32_t carry = ShortLimbs::add(x, y, result); carry != 0) [[unlikely]] {
-                out = withCarry(result, carry, negative);
-                return true;
+            if (ShortLimbs::add(x, y, result) != 0) {
+                return false;  // a fifth limb
             }
         } else {
             ShortLimbs reversed;
@@ -711,8 +712,9 @@ private:
         return true;
     }
 
-    // The same limb by limb for larger values held inline with a note, a
-    // carry past the fourth limb as in addShort.  Measured with
+    // The same limb by limb for larger values held inline with a note; a
+    // carry past the fourth limb goes to the heap with the four limbs made
+    // here (out is left as it was if that allocation fails).  Measured with
     // bench/bigint_bench (nine alternating rounds) against one 128-bit
     // product split into limbs: 0.75-0.79 of its time at 3 limbs, but
     // 1.26-1.28 times at 2 limbs, where that product is a single
