@@ -411,22 +411,17 @@ InfInt InfInt::withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative) {
 InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
     const std::uint64_t magnitude = intMagnitude(factor);
     InfInt product{Empty{}};
-    // A short value, limb by limb in registers: |factor| <= 2^31 leaves a
-    // carry of at most two limbs.
-    std::uint32_t limb[shortLimbs];
+    // A short value that the header could not take (no note, or on the heap):
+    // limb by limb as there.
+    ShortLimbs limbs;
     std::size_t count;
-    if (loadShort(a, limb, count)) {
-        std::uint32_t productLimbs[shortLimbs + 2];
-        std::uint64_t carry = 0;
-        for (std::size_t i = 0; i < shortLimbs; ++i) {
-            const std::uint64_t value = limb[i] * magnitude + carry;
-            carry = value / kernels::base;
-            productLimbs[i] = static_cast<std::uint32_t>(value - carry * kernels::base);
+    if (loadShort(a, limbs.limb, count)) {
+        const bool negative = a.nonNegative != (factor >= 0);
+        ShortLimbs productLimbs;
+        if (const std::uint64_t carry = ShortLimbs::multiply(limbs, magnitude, productLimbs); carry != 0) {
+            return withCarry(productLimbs, carry, negative);
         }
-        productLimbs[shortLimbs] = static_cast<std::uint32_t>(carry % kernels::base);
-        productLimbs[shortLimbs + 1] = static_cast<std::uint32_t>(carry / kernels::base);
-        storeLimbs(product, productLimbs, shortLimbs + 2, a.nonNegative != (factor >= 0));
-        product.noteMagnitude();
+        productLimbs.storeIn(product, negative);
         return product;
     }
     const Operand x(a);

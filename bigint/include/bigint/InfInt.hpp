@@ -585,7 +585,7 @@ private:
         ShortLimbs result;
         bool negative = negativeX;
         if (negativeX == negativeY) {
-            if (ShortLimbs::add(x, y, result) != 0) {
+            if (!ShortLimbs::add(x, y, result)) {
                 return false;  // a fifth limb
             }
         } else {
@@ -617,14 +617,14 @@ private:
         // compiler keeps as a loop indexes the limbs and puts all three values
         // in memory, and branches on every carry.  The carries select by mask.
 
-        // sum = a + b; returns the carry out of the fourth limb.
-        BIGINT_INLINE static std::uint32_t add(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& sum) noexcept {
+        // sum = a + b; false when it carries out of the fourth limb.
+        BIGINT_INLINE static bool add(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& sum) noexcept {
             std::uint32_t carry = 0;
             sum.limb[0] = addLimb(a.limb[0], b.limb[0], carry);
             sum.limb[1] = addLimb(a.limb[1], b.limb[1], carry);
             sum.limb[2] = addLimb(a.limb[2], b.limb[2], carry);
             sum.limb[3] = addLimb(a.limb[3], b.limb[3], carry);
-            return carry;
+            return carry == 0;
         }
         // difference = a - b; false when a < b (the difference then wraps).
         BIGINT_INLINE static bool subtract(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& difference) noexcept {
