@@ -39,68 +39,46 @@ void combine(const Operand& x, const Operand& y, bool negativeY, InfInt& out) no
     out.nonNegative = !negative || (length == 1 && result[0] == 0);
 }
 
-// out = a + (b or -b) for operands that fit inline, limb by limb on copies,
-// so that out may be a or b.  Only a carry into a fifth limb allocates.
-// These are the sums too long for 64 bits but too short for the general path
-// to pay off.
-bool combineShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
-    std::uint32_t x[shortLimbs];
-    std::uint32_t y[shortLimbs];
-    std::size_t xCount;
-    std::size_t yCount;
-    if (!loadShort(a, x, xCount) || !loadShort(b, y, yCount)) {
+}  // namespace
+
+// out = a + (b or -b) for operands in normal form of up to four limbs that
+// the header did not take (no note, held on the heap, or a carry into a fifth
+// limb): the header's limb steps on copies, so that out may be a or b.  Only
+// a carry into a fifth limb allocates, and not when out has room for it.
+bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
+    ShortLimbs x;
+    ShortLimbs y;
+    std::size_t count;
+    if (!loadShort(a, x.limb, count) || !loadShort(b, y.limb, count)) {
         return false;
     }
-    const bool negativeX = !a.nonNegative;
-    const bool negativeY = b.nonNegative == subtract;
-    std::uint32_t result[shortLimbs + 1];
-    bool negative = negativeX;
-    if (negativeX == negativeY) {
-        std::uint32_t carry = 0;
-        for (std::size_t i = 0; i < shortLimbs; ++i) {
-            const std::uint32_t sum = x[i] + y[i] + carry;
-            carry = sum >= kernels::base;
-            result[i] = carry ? sum - kernels::base : sum;
-        }
-        result[shortLimbs] = carry;
-    } else {
-        std::size_t top = shortLimbs;
-        while (top > 1 && x[top - 1] == y[top - 1]) {
-            --top;
-        }
-        const bool xLarger = x[top - 1] >= y[top - 1];
-        const std::uint32_t* larger = xLarger ? x : y;
-        const std::uint32_t* smaller = xLarger ? y : x;
-        negative = xLarger ? negativeX : negativeY;
-        std::uint32_t borrow = 0;
-        for (std::size_t i = 0; i < shortLimbs; ++i) {
-            const std::uint32_t difference = larger[i] - smaller[i] - borrow;
-            borrow = larger[i] < smaller[i] + borrow;
-            result[i] = borrow ? difference + kernels::base : difference;
-        }
-        result[shortLimbs] = 0;
+    const bool negative = !a.nonNegative;
+    if (addShortLimbs(x, negative, y, b.nonNegative == subtract, out)) {
+        return true;
     }
-    storeLimbs(out, result, shortLimbs + 1, negative);
+    // A fifth limb: the magnitudes were added.
+    ShortLimbs sum;
+    ShortLimbs::add(x, y, sum);
+    const std::uint32_t limb[shortLimbs + 1] = {sum.limb[0], sum.limb[1], sum.limb[2], sum.limb[3], 1};
+    storeLimbs(out, limb, shortLimbs + 1, negative);
+    out.limbs.setNote(wideNote);  // at least 10^36
     return true;
 }
 
-}  // namespace
-
 InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {
     InfInt result{Empty{}};
-    if (!combineShort(a, b, subtract, result)) {
+    if (!addShortOutOfLine(a, b, subtract, result)) {
         const Operand x(a);
         const Operand y(b);
         result.limbs.reserve(std::max(x.length, y.length) + 1);
         combine(x, y, y.negative != subtract, result);
+        result.noteMagnitude();
     }
-    result.noteMagnitude();
     return result;
 }
 
 void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
-    if (combineShort(*this, other, subtract, *this)) {
-        noteMagnitude();
+    if (addShortOutOfLine(*this, other, subtract, *this)) {
         return;
     }
     if (other.limbs.data() == limbs.data()) {

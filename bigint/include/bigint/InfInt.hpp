@@ -578,27 +578,8 @@ private:
         if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
             return false;
         }
-        const ShortLimbs x = ShortLimbs::of(a.limbs);
-        const ShortLimbs y = ShortLimbs::of(b.limbs);
-        const bool negativeX = a.isNegative();
-        const bool negativeY = b.isNegative() != subtract;
-        ShortLimbs result;
-        bool negative = negativeX;
-        if (negativeX == negativeY) {
-            if (!ShortLimbs::add(x, y, result)) {
-                return false;  // a fifth limb
-            }
-        } else {
-            ShortLimbs reversed;
-            const bool yLarger = !ShortLimbs::subtract(x, y, result);
-            ShortLimbs::subtract(y, x, reversed);
-            if (yLarger) {
-                result = reversed;
-                negative = negativeY;
-            }
-        }
-        result.storeIn(out, negative);
-        return true;
+        return addShortLimbs(ShortLimbs::of(a.limbs), a.isNegative(), ShortLimbs::of(b.limbs),
+                             b.isNegative() != subtract, out);
     }
 
     // The four inline limbs of a short value in normal form, those past its
@@ -688,6 +669,29 @@ private:
             return (magnitude >> 64) != 0 ? wideNote : static_cast<std::uint64_t>(magnitude);
         }
     };
+
+    // out = x + y for magnitudes x and y with the signs given; false, with out
+    // untouched, when the sum carries into a fifth limb.
+    BIGINT_INLINE static bool addShortLimbs(const ShortLimbs& x, bool negativeX, const ShortLimbs& y,
+                                            bool negativeY, InfInt& out) noexcept {
+        ShortLimbs result;
+        bool negative = negativeX;
+        if (negativeX == negativeY) {
+            if (!ShortLimbs::add(x, y, result)) {
+                return false;  // a fifth limb
+            }
+        } else {
+            ShortLimbs reversed;
+            const bool yLarger = !ShortLimbs::subtract(x, y, result);
+            ShortLimbs::subtract(y, x, reversed);
+            if (yLarger) {
+                result = reversed;
+                negative = negativeY;
+            }
+        }
+        result.storeIn(out, negative);
+        return true;
+    }
 
     BIGINT_INLINE static bool multiplySmall(const InfInt& a, int factor, InfInt& out) noexcept {
         std::uint64_t x;
@@ -917,6 +921,7 @@ private:
     static InfInt withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative);
     static std::string format(const InfInt& value);
     static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
+    static bool addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out);
     void addInPlaceLarge(const InfInt& other, bool subtract);
     void incrementLarge();
     static InfInt sqrtLarge(const InfInt& value);
