@@ -219,6 +219,25 @@ TEST(Differential, ShortValuesWithNotesAgreeWithGmp) {
     }
 }
 
+// A value cut from four limbs to three through `limbs` keeps its old fourth
+// limb in storage; corrected, it has a note again, and the short paths must
+// read only the limbs it has.
+TEST(Differential, StoredLimbsPastTheSizeAreNotRead) {
+    Random rng = seededRandom();
+    for (const mpz_class& low :
+         {mpz_class(power(2, 64) - 2), mpz_class(power(2, 64) + 12345), mpz_class(power(10, 27) - 1)}) {
+        InfInt cut = fromMpz(low + 987654321 * power(10, 27));
+        cut.limbs.pop_back();
+        cut.correct(false, true);
+        ASSERT_TRUE(cut.limbs.hasNote()) << low.get_str();
+        for (int k = 0; k < 40; ++k) {
+            const mpz_class y = randomValue(rng, 4);
+            expectOperatorsAgree(cut, withNote(fromMpz(y)), low, y, randomFactor(rng),
+                                 "a = " + low.get_str() + " cut from four limbs, b = " + y.get_str());
+        }
+    }
+}
+
 // Operands that are not in normal form are read as the value their fields
 // denote, and the results are still in normal form.
 TEST(Differential, WorkingFormOperandsAreReadAsTheirValue) {

@@ -590,9 +590,11 @@ private:
         BIGINT_INLINE static ShortLimbs of(const LimbVector& limbs) noexcept {
             static_assert(LimbVector::inlineCapacity == 4, "four inline limbs");
             const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
-            return {{static_cast<std::uint32_t>(limbs.inlineLimb(0)), count > 1 ? static_cast<std::uint32_t>(limbs.inlineLimb(1)) : 0,
-                     count > 2 ? static_cast<std::uint32_t>(limbs.inlineLimb(2)) : 0,
-                     count > 3 ? static_cast<std::uint32_t>(limbs.inlineLimb(3)) : 0}};
+            const auto limb = [&limbs](std::uint32_t k) { return static_cast<std::uint32_t>(limbs.inlineLimb(k)); };
+            if (limbs.note() == wideNote) {
+                return {{limb(0), limb(1), limb(2), count > 3 ? limb(3) : 0}};  // at least 2^64 - 2: three limbs or four
+            }
+            return {{limb(0), count > 1 ? limb(1) : 0, count > 2 ? limb(2) : 0, 0}};  // below 2^64: three limbs at most
         }
         // The steps below are written out limb by limb: a loop that the
         // compiler keeps as a loop indexes the limbs and puts all three values
