@@ -569,11 +569,12 @@ private:
     // into limbs again by a division, whose latency a running sum pays at
     // every step: measured with bench/bigint_bench (five alternating rounds),
     // `+=` at 3 limbs took more than twice as long that way, and `+` and `-`
-    // at 3 and 4 limbs 1.07-1.19 times.  A carry into a fifth limb takes the
-    // general path: storing these limbs from here (as multiplyShort does)
-    // made `a + b` at 4 limbs 0.72 of the time, but a call in this path, which
-    // the program's loop inlines three times, made the whole program 1.08 to
-    // 1.10 times slower (app/perfect, alternating runs).
+    // at 3 and 4 limbs 1.07-1.19 times.  A carry into a fifth limb goes out
+    // of line, which loads the operands again: storing these limbs from here
+    // (as multiplyShort does) made `a + b` at 4 limbs 0.72 of the time, but a
+    // call in this path, which the program's loop inlines three times, made
+    // the whole program 1.08 to 1.10 times slower (app/perfect, alternating
+    // runs).
     BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
         if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
             return false;
