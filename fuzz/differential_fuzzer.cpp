@@ -17,6 +17,9 @@
 // but the comparisons reads it as the value its fields denote) and through
 // correct() with every combination of the two flags.
 //
+// A is also checked with its top limb cut off through `limbs` and then
+// corrected, which leaves that limb in storage past the size.
+//
 // Independently of that layout, the whole input is also given to the text
 // constructor as it is.
 //
@@ -427,7 +430,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const InfInt a(textA);
     const InfInt b(textB);
-    const std::pair<const InfInt*, std::string> values[] = {{&a, "A"}, {&b, "B"}, {&work, "W"}};
+    // A without its top limb, cut through `limbs` and corrected: the storage
+    // keeps the old limb past the size, and the value has a note again.
+    InfInt cut(a);
+    if (cut.limbs.size() > 1) {
+        cut.limbs.pop_back();
+        cut.correct(false, true);
+    }
+    const std::pair<const InfInt*, std::string> values[] = {{&a, "A"}, {&b, "B"}, {&work, "W"}, {&cut, "A cut"}};
     for (const auto& [value, name] : values) {
         checkSingle(*value, name);
         checkSelf(*value, name);
@@ -439,6 +449,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkPair(a, work, "A", "W");
     checkPair(work, b, "W", "B");
     checkPair(work, work, "W", "W");
+    checkPair(cut, b, "A cut", "B");
+    checkPair(b, cut, "B", "A cut");
     expectMessage("", "the checks of this input");
     return 0;
 }
