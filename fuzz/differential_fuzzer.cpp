@@ -18,7 +18,8 @@
 // correct() with every combination of the two flags.
 //
 // A is also checked with its top limb cut off through `limbs` and then
-// corrected, which leaves that limb in storage past the size.
+// corrected, which leaves that limb in storage past the size of a value that
+// has a note again (the short paths read notes).
 //
 // Independently of that layout, the whole input is also given to the text
 // constructor as it is.
@@ -430,9 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const InfInt a(textA);
     const InfInt b(textB);
-    // A without its top limb, cut through `limbs` and corrected: the storage
-    // keeps the old limb past the size, and the value has a note again.
-    InfInt cut(a);
+    InfInt cut(a);  // see the top of this file
     if (cut.limbs.size() > 1) {
         cut.limbs.pop_back();
         cut.correct(false, true);
