@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -209,4 +211,48 @@ TEST(LimbVector, NoteFollowsTheContents) {
         other.setNote(LimbVector::noNote);
         EXPECT_FALSE(other.hasNote());
     }
+}
+
+namespace {
+
+// Fills a new vector to its whole capacity and checks it against the model;
+// the vector's block goes back when it ends and may serve the next one.
+void fillToCapacity(std::size_t size) {
+    LimbVector vector;
+    std::vector<int> model;
+    for (std::size_t k = 0; k < size; ++k) {
+        vector.push_back(static_cast<int>(k * 7));
+        model.push_back(static_cast<int>(k * 7));
+    }
+    while (vector.size() < vector.capacity()) {
+        vector.push_back(-1);
+        model.push_back(-1);
+    }
+    EXPECT_TRUE(sameAsModel(vector, model)) << "size " << size << ", capacity " << vector.capacity();
+}
+
+}  // namespace
+
+// Released blocks serve later requests that fit, at the capacity they
+// report; sizes above and below the longest block kept, larger and smaller
+// than the block released before them.  (Under AddressSanitizer a capacity
+// larger than the block is reported as an overflow.)
+TEST(LimbVector, ReleasedBlocksServeLaterSequencesAtTheirWholeCapacity) {
+    for (const std::size_t size : {5, 9, 64, 5, 200, 256, 257, 300, 5, 1000, 8, 6}) {
+        fillToCapacity(size);
+    }
+}
+
+// A thread's kept block is freed when the thread ends, also when a sequence
+// made before it was kept is destroyed after that (LeakSanitizer checks that
+// nothing is left).
+TEST(LimbVector, EndingThreadsFreeTheirBlocks) {
+    std::thread worker([] {
+        thread_local LimbVector madeFirst(10, 3);
+        for (const std::size_t size : {5, 40, 5}) {
+            fillToCapacity(size);
+        }
+        EXPECT_TRUE(sameAsModel(madeFirst, std::vector<int>(10, 3)));
+    });
+    worker.join();
 }

@@ -7,6 +7,8 @@
 //
 // Storage never moves back inline once it has gone to the heap: capacity only
 // grows, and "heap_ != nullptr" is the one test for where the limbs live.
+// Heap blocks come from allocateLimbBlock below, which keeps one freed block
+// per thread for the next allocation.
 // Every operation that allocates does so before it changes anything, so a
 // failed allocation (std::bad_alloc) leaves the sequence as it was.
 //
@@ -50,6 +52,22 @@
 
 namespace bigint {
 
+namespace detail {
+
+// Heap blocks for limb sequences (LimbBlocks.cpp).  allocateLimbBlock returns
+// a block of at least `capacity` limbs and sets `capacity` to the number it
+// has; it throws std::bad_alloc when there is no memory.  A block knows its
+// own capacity, so releaseLimbBlock needs only its address.  As with malloc,
+// no other pointer reaches a block just handed out; saying so lets the
+// compiler know that writing into it changes nothing else.
+#if defined(__GNUC__)
+[[gnu::malloc, gnu::returns_nonnull]]
+#endif
+int* allocateLimbBlock(std::uint32_t& capacity);
+void releaseLimbBlock(int* block) noexcept;
+
+}  // namespace detail
+
 template <std::uint32_t InlineCapacity>
 class BasicLimbVector {
     static_assert(InlineCapacity >= 1, "the inline buffer holds at least one limb");
@@ -77,9 +95,10 @@ public:
         if (other.isInline()) {
             copyInlineFrom(other);
         } else {
-            heap_ = copyToNewBlock(other.heap_, other.size_);
+            const Block block = copyToNewBlock(other.heap_, other.size_);
+            heap_ = block.limbs;
             size_ = other.size_;
-            capacity_ = std::max(other.size_, InlineCapacity);
+            capacity_ = block.capacity;
         }
         note_ = other.note_;
     }
@@ -365,13 +384,19 @@ private:
         return limb;
     }
 
-    // A new heap block with room for max(count, InlineCapacity) limbs that
-    // holds the count limbs at source.  Static, so that a copy constructor
-    // that calls it never passes on the address of the object it builds.
-    static int* copyToNewBlock(const int* source, std::uint32_t count) {
-        int* block = static_cast<int*>(::operator new(std::size_t{std::max(count, InlineCapacity)} * sizeof(int)));
-        std::memcpy(block, source, std::size_t{count} * sizeof(int));
-        return block;
+    // A new heap block with room for at least max(count, InlineCapacity)
+    // limbs that holds the count limbs at source.  Static and returning by
+    // value, so that a copy constructor that calls it never passes on the
+    // address of the object it builds.
+    struct Block {
+        int* limbs;
+        std::uint32_t capacity;
+    };
+    static Block copyToNewBlock(const int* source, std::uint32_t count) {
+        std::uint32_t capacity = std::max(count, InlineCapacity);
+        int* limbs = detail::allocateLimbBlock(capacity);
+        std::memcpy(limbs, source, std::size_t{count} * sizeof(int));
+        return {limbs, capacity};
     }
 
     BIGINT_INLINE void stealFrom(BasicLimbVector& other) noexcept {
@@ -394,7 +419,7 @@ private:
     // Frees the heap block, if any, and leaves the storage inline.
     BIGINT_INLINE void releaseHeap() noexcept {
         if (!isInline()) {
-            ::operator delete(heap_);
+            detail::releaseLimbBlock(heap_);
             heap_ = nullptr;
             capacity_ = InlineCapacity;
         }
@@ -404,14 +429,14 @@ private:
     // that repeated push_back stays amortised constant).
     void reallocate(size_type wanted) {
         const size_type doubled = std::min<size_type>(size_type{capacity_} * 2, max_size());
-        const size_type newCapacity = grownCapacity(std::max(wanted, doubled));
-        int* block = static_cast<int*>(::operator new(newCapacity * sizeof(int)));
+        auto newCapacity = static_cast<std::uint32_t>(grownCapacity(std::max(wanted, doubled)));
+        int* block = detail::allocateLimbBlock(newCapacity);
         if (size_ != 0) {
             std::memcpy(block, data(), size_type{size_} * sizeof(int));
         }
         releaseHeap();
         heap_ = block;
-        capacity_ = static_cast<std::uint32_t>(newCapacity);
+        capacity_ = newCapacity;
     }
 
     int* heap_ = nullptr;
