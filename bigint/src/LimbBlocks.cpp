@@ -31,8 +31,6 @@ namespace {
 
 constexpr std::size_t headerInts = 4;
 
-std::uint32_t capacityOf(const int* block) noexcept { return static_cast<std::uint32_t>(block[-1]); }
-
 void freeBlock(int* block) noexcept { ::operator delete(block - headerInts); }
 
 // Blocks of up to this many limbs are kept; longer ones go straight back to
@@ -50,8 +48,8 @@ constexpr std::uint32_t keptCapacityLimit = 256;
 #endif
 #endif
 #if defined(BIGINT_ASAN)
-void markUnusable(int* block) noexcept { __asan_poison_memory_region(block, capacityOf(block) * sizeof(int)); }
-void markUsable(int* block) noexcept { __asan_unpoison_memory_region(block, capacityOf(block) * sizeof(int)); }
+void markUnusable(int* block) noexcept { __asan_poison_memory_region(block, limbBlockCapacity(block) * sizeof(int)); }
+void markUsable(int* block) noexcept { __asan_unpoison_memory_region(block, limbBlockCapacity(block) * sizeof(int)); }
 #else
 void markUnusable(int*) noexcept {}
 void markUsable(int*) noexcept {}
@@ -90,20 +88,19 @@ struct Sweeper {
 
 }  // namespace
 
-int* allocateLimbBlock(std::uint32_t& capacity) {
-    if (kept.block != nullptr && capacityOf(kept.block) >= capacity) {
-        capacity = capacityOf(kept.block);
+int* allocateLimbBlock(std::uint32_t minimum) {
+    if (kept.block != nullptr && limbBlockCapacity(kept.block) >= minimum) {
         markUsable(kept.block);
         return std::exchange(kept.block, nullptr);
     }
-    auto* raw = static_cast<int*>(::operator new((std::size_t{capacity} + headerInts) * sizeof(int)));
+    auto* raw = static_cast<int*>(::operator new((std::size_t{minimum} + headerInts) * sizeof(int)));
     int* block = raw + headerInts;
-    block[-1] = static_cast<int>(capacity);
+    block[-1] = static_cast<int>(minimum);
     return block;
 }
 
 void releaseLimbBlock(int* block) noexcept {
-    if (kept.block == nullptr && !kept.closed && capacityOf(block) <= keptCapacityLimit) {
+    if (kept.block == nullptr && !kept.closed && limbBlockCapacity(block) <= keptCapacityLimit) {
         if (!kept.sweeperArmed) {
             armSweeper();
         }

@@ -55,15 +55,16 @@ namespace bigint {
 namespace detail {
 
 // Heap blocks for limb sequences (LimbBlocks.cpp).  allocateLimbBlock returns
-// a block of at least `capacity` limbs and sets `capacity` to the number it
-// has; it throws std::bad_alloc when there is no memory.  A block knows its
-// own capacity, so releaseLimbBlock needs only its address.  As with malloc,
-// no other pointer reaches a block just handed out; saying so lets the
-// compiler know that writing into it changes nothing else.
+// a block of at least `minimum` limbs, or throws std::bad_alloc; the block
+// may be larger, and keeps its capacity in a header just below its limbs,
+// so releaseLimbBlock needs only its address.  As with malloc, no other
+// pointer reaches a block just handed out; saying so lets the compiler know
+// that writing into it changes nothing else.
 #if defined(__GNUC__)
 [[gnu::malloc, gnu::returns_nonnull]]
 #endif
-int* allocateLimbBlock(std::uint32_t& capacity);
+int* allocateLimbBlock(std::uint32_t minimum);
+inline std::uint32_t limbBlockCapacity(const int* block) noexcept { return static_cast<std::uint32_t>(block[-1]); }
 void releaseLimbBlock(int* block) noexcept;
 
 }  // namespace detail
@@ -393,10 +394,9 @@ private:
         std::uint32_t capacity;
     };
     static Block copyToNewBlock(const int* source, std::uint32_t count) {
-        std::uint32_t capacity = std::max(count, InlineCapacity);
-        int* limbs = detail::allocateLimbBlock(capacity);
+        int* limbs = detail::allocateLimbBlock(std::max(count, InlineCapacity));
         std::memcpy(limbs, source, std::size_t{count} * sizeof(int));
-        return {limbs, capacity};
+        return {limbs, detail::limbBlockCapacity(limbs)};
     }
 
     BIGINT_INLINE void stealFrom(BasicLimbVector& other) noexcept {
@@ -429,14 +429,13 @@ private:
     // that repeated push_back stays amortised constant).
     void reallocate(size_type wanted) {
         const size_type doubled = std::min<size_type>(size_type{capacity_} * 2, max_size());
-        auto newCapacity = static_cast<std::uint32_t>(grownCapacity(std::max(wanted, doubled)));
-        int* block = detail::allocateLimbBlock(newCapacity);
+        int* block = detail::allocateLimbBlock(static_cast<std::uint32_t>(grownCapacity(std::max(wanted, doubled))));
         if (size_ != 0) {
             std::memcpy(block, data(), size_type{size_} * sizeof(int));
         }
         releaseHeap();
         heap_ = block;
-        capacity_ = newCapacity;
+        capacity_ = detail::limbBlockCapacity(block);
     }
 
     int* heap_ = nullptr;
