@@ -247,27 +247,36 @@ void divideDigits(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::
     }
 }
 
-// Digit sequences for the recursive method: out = a + b and out = a - b over
-// aLength >= bLength digits (out may be a), returning the carry or borrow out
-// of the top digit; the order of two sequences of the same length.
-std::uint64_t addDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b,
-                        std::size_t bLength) {
+// Digit sequences for the recursive method: a += b and a -= b in place over
+// aLength >= bLength digits, returning the carry or borrow out of the top
+// digit (past b's digits only the carry or borrow moves on, and it stops
+// where it is absorbed); the order of two sequences of the same length.
+std::uint64_t addDigits(std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
     std::uint64_t carry = 0;
-    for (std::size_t i = 0; i < aLength; ++i) {
-        const std::uint64_t sum = a[i] + (i < bLength ? b[i] : 0) + carry;
+    std::size_t i = 0;
+    for (; i < bLength; ++i) {
+        const std::uint64_t sum = a[i] + b[i] + carry;
         carry = sum >= baseSquared;
-        out[i] = sum - (carry ? baseSquared : 0);
+        a[i] = sum - (carry ? baseSquared : 0);
+    }
+    for (; carry != 0 && i < aLength; ++i) {
+        carry = a[i] == baseSquared - 1;
+        a[i] = carry ? 0 : a[i] + 1;
     }
     return carry;
 }
 
-std::uint64_t subtractDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b,
-                             std::size_t bLength) {
+std::uint64_t subtractDigits(std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
     std::uint64_t borrow = 0;
-    for (std::size_t i = 0; i < aLength; ++i) {
-        const std::uint64_t subtrahend = (i < bLength ? b[i] : 0) + borrow;
+    std::size_t i = 0;
+    for (; i < bLength; ++i) {
+        const std::uint64_t subtrahend = b[i] + borrow;
         borrow = a[i] < subtrahend;
-        out[i] = a[i] - subtrahend + (borrow ? baseSquared : 0);
+        a[i] = a[i] - subtrahend + (borrow ? baseSquared : 0);
+    }
+    for (; borrow != 0 && i < aLength; ++i) {
+        borrow = a[i] == 0;
+        a[i] = borrow ? baseSquared - 1 : a[i] - 1;
     }
     return borrow;
 }
@@ -301,17 +310,17 @@ void divideShortQuotient(std::uint64_t* u, std::size_t m, const std::uint64_t* v
         // qhat = C^m - 1: R1 = u[k .. n-1] + V1, which can carry into digit n.
         std::fill(q, q + m, baseSquared - 1);
         std::fill(uTop, uTop + m, 0);
-        u[n] = addDigits(u + k, u + k, m, v1, m);
+        u[n] = addDigits(u + k, m, v1, m);
     }
     // u[0 .. n+m-1] is now R1 * C^k + U0; take qhat * V0 off it.
     kernels::multiplyDigits(scratch, q, m, v, k, limbScratch);
-    std::uint64_t negative = subtractDigits(u, u, n + m, scratch, n);
+    std::uint64_t negative = subtractDigits(u, n + m, scratch, n);
     while (negative != 0) {
         static constexpr std::uint64_t one = 1;
-        subtractDigits(q, q, m, &one, 1);
+        subtractDigits(q, m, &one, 1);
         // The carry out of the top digit cancels the borrow once the
         // difference is back at zero or above.
-        negative -= addDigits(u, u, n + m, v, n);
+        negative -= addDigits(u, n + m, v, n);
     }
 }
 
