@@ -6,14 +6,15 @@
 // back at every step.  Keeping the block given back for the next request
 // that fits turns that pair of calls to the allocator into two tests.
 // Measured by callgrind (r = a op b in a loop): 116 to 122 fewer
-// instructions an operation, out of 308 to 1226, for a + b and a * int at
-// four limbs, a * b at three and four, and a + b, a - b, a * int and a * b
-// at ten; the operations that allocate nothing are unchanged.
+// instructions an operation (of 355 to 1226 before) for a + b and a * int
+// at four limbs, a * b at three and four, and a + b, a - b, a * int and
+// a * b at ten; the operations that allocate nothing are unchanged.
 //
-// Every block starts with a header that holds its capacity, so a block can
-// be released by its address alone: the sequences' inline paths never need
-// to keep their capacity at hand for it.  The header is four ints long,
-// which keeps the limbs at the 16-byte alignment of the allocator's blocks.
+// Every block starts with a header whose last int, just below the limbs,
+// holds the capacity (limbBlockCapacity), so a block can be released by its
+// address alone: the sequences' inline paths never need to keep their
+// capacity at hand for it.  The header is four ints long, which keeps the
+// limbs at the 16-byte alignment of the allocator's blocks.
 #include <bigint/LimbVector.hpp>
 
 #include <new>
@@ -55,14 +56,12 @@ void markUnusable(int*) noexcept {}
 void markUsable(int*) noexcept {}
 #endif
 
-
 // The kept block of this thread.  Trivially destructible, so that it stays
 // usable while the thread's other objects are destroyed; the block in it is
-// freed by a Sweeper, which the first block kept sets up, and once that has
-// run (`closed`) blocks are freed at once.
+// freed by the thread's Sweeper, which keeping a block sets up, and once
+// that has run (`closed`) blocks are freed at once.
 struct KeptBlock {
     int* block = nullptr;
-    bool sweeperArmed = false;
     bool closed = false;
 };
 constinit thread_local KeptBlock kept;
@@ -80,11 +79,9 @@ struct Sweeper {
     }
 };
 
-// Registers this thread's Sweeper (its destructor runs at thread exit).
-[[gnu::noinline]] void armSweeper() {
-    static thread_local Sweeper sweeper;
-    kept.sweeperArmed = true;
-}
+// Sets up this thread's Sweeper the first time (its destructor runs when
+// the thread ends).
+void armSweeper() { static thread_local Sweeper sweeper; }
 
 }  // namespace
 
@@ -101,9 +98,7 @@ int* allocateLimbBlock(std::uint32_t minimum) {
 
 void releaseLimbBlock(int* block) noexcept {
     if (kept.block == nullptr && !kept.closed && limbBlockCapacity(block) <= keptCapacityLimit) {
-        if (!kept.sweeperArmed) {
-            armSweeper();
-        }
+        armSweeper();
         markUnusable(block);
         kept.block = block;
         return;
