@@ -67,9 +67,6 @@ struct KeptBlock {
 constinit thread_local KeptBlock kept;
 
 struct Sweeper {
-    Sweeper() = default;
-    Sweeper(const Sweeper&) = delete;
-    Sweeper& operator=(const Sweeper&) = delete;
     ~Sweeper() {
         if (kept.block != nullptr) {
             markUsable(kept.block);
