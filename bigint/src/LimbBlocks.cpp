@@ -93,14 +93,25 @@ int* allocateLimbBlock(std::uint32_t minimum) {
     return block;
 }
 
+// Of the block released and the one kept, the larger stays (up to the
+// limit), so that a small block kept once does not turn away every later,
+// larger one.
 void releaseLimbBlock(int* block) noexcept {
-    if (kept.block == nullptr && !kept.closed && limbBlockCapacity(block) <= keptCapacityLimit) {
-        armSweeper();
-        markUnusable(block);
-        kept.block = block;
+    if (kept.closed || limbBlockCapacity(block) > keptCapacityLimit) {
+        freeBlock(block);
         return;
     }
-    freeBlock(block);
+    if (kept.block != nullptr) {
+        if (limbBlockCapacity(kept.block) >= limbBlockCapacity(block)) {
+            freeBlock(block);
+            return;
+        }
+        markUsable(kept.block);
+        freeBlock(kept.block);
+    }
+    armSweeper();
+    markUnusable(block);
+    kept.block = block;
 }
 
 }  // namespace bigint::detail

@@ -243,6 +243,20 @@ TEST(LimbVector, ReleasedBlocksServeLaterSequencesAtTheirWholeCapacity) {
     }
 }
 
+// A larger block released replaces a smaller one kept, and serves the next
+// request that the smaller one could not (in a new thread, whose kept block
+// starts out empty).
+TEST(LimbVector, LargerReleasedBlocksReplaceSmallerKeptOnes) {
+    std::thread worker([] {
+        { LimbVector small(5, 1); }
+        { LimbVector large(40, 2); }
+        const LimbVector next(20, 3);
+        EXPECT_EQ(next.capacity(), 40u);
+        EXPECT_TRUE(sameAsModel(next, std::vector<int>(20, 3)));
+    });
+    worker.join();
+}
+
 // A thread's kept block is freed when the thread ends, also when a sequence
 // made before it was kept is destroyed after that (LeakSanitizer checks that
 // nothing is left).
