@@ -1,6 +1,7 @@
 // Limb kernels shared by the additive, multiplicative and division code.
 #include "Kernels.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -59,9 +60,11 @@ BIGINT_INLINE std::uint64_t addPair(std::uint64_t x, std::uint64_t y, unsigned& 
 
 }  // namespace
 
-int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    unsigned carry = 0;
-    std::size_t i = 0;
+namespace portable {
+
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::size_t start,
+        unsigned carry) {
+    std::size_t i = start;
     if constexpr (pairedSums) {
         for (; i + 2 <= bLength; i += 2) {
             storePair(out + i, addPair(loadPair(a + i), loadPair(b + i), carry));
@@ -72,10 +75,13 @@ int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t b
         carry = sum >= base;
         out[i] = static_cast<int>(carry ? sum - base : sum);
     }
-    for (; i < aLength; ++i) {
-        const unsigned sum = static_cast<unsigned>(a[i]) + carry;
-        carry = sum == base;
-        out[i] = carry ? 0 : static_cast<int>(sum);
+    // The carry runs through a's limbs of limbMax; the rest is a copy.
+    for (; carry != 0 && i < aLength; ++i) {
+        carry = a[i] == InfInt::limbMax;
+        out[i] = carry ? 0 : a[i] + 1;
+    }
+    if (out != a) {
+        std::copy(a + i, a + aLength, out + i);
     }
     return static_cast<int>(carry);
 }
@@ -83,47 +89,75 @@ int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t b
 // a - b - borrow limb by limb is a + (limbMax - b) + (1 - borrow) - B: the
 // sum of the nines' complement with the carry 1 - borrow, so the paired sum
 // serves here too.
-int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    std::size_t i = 0;
-    int borrow = 0;
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::size_t start,
+             unsigned borrow) {
+    std::size_t i = start;
     if constexpr (pairedSums) {
-        unsigned carry = 1;
+        unsigned carry = 1 - borrow;
         for (; i + 2 <= bLength; i += 2) {
             storePair(out + i, addPair(loadPair(a + i), ninesInBoth - loadPair(b + i), carry));
         }
-        borrow = static_cast<int>(1 - carry);
+        borrow = 1 - carry;
     }
     for (; i < bLength; ++i) {
-        int difference = a[i] - b[i] - borrow;
+        const int difference = a[i] - b[i] - static_cast<int>(borrow);
         borrow = difference < 0;
         out[i] = borrow ? difference + InfInt::limbBase : difference;
     }
-    for (; i < aLength; ++i) {
-        int difference = a[i] - borrow;
-        borrow = difference < 0;
-        out[i] = borrow ? InfInt::limbMax : difference;
+    // The borrow runs through a's zero limbs; the rest is a copy.
+    for (; borrow != 0 && i < aLength; ++i) {
+        borrow = a[i] == 0;
+        out[i] = borrow ? InfInt::limbMax : a[i] - 1;
     }
-    return borrow;
+    if (out != a) {
+        std::copy(a + i, a + aLength, out + i);
+    }
+    return static_cast<int>(borrow);
 }
 
 // On pairs of limbs, digits of C = 10^18 (see scaleDigit).
-std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor) {
-    std::uint64_t carry = 0;
+std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor, std::uint64_t carry) {
     std::size_t i = 0;
     for (; i + 1 < length; i += 2) {
         const std::uint64_t digit =
             std::uint64_t{static_cast<std::uint32_t>(a[i + 1])} * base + static_cast<std::uint32_t>(a[i]);
         const std::uint64_t total = scaleDigit(digit, factor, carry);
         const std::uint64_t high = total / base;
-        a[i] = static_cast<int>(total - high * base);
-        a[i + 1] = static_cast<int>(high);
+        out[i] = static_cast<int>(total - high * base);
+        out[i + 1] = static_cast<int>(high);
     }
     if (i < length) {
         const std::uint64_t total = static_cast<std::uint32_t>(a[i]) * factor + carry;
         carry = total / base;
-        a[i] = static_cast<int>(total - carry * base);
+        out[i] = static_cast<int>(total - carry * base);
     }
     return carry;
+}
+
+}  // namespace portable
+
+// The vector loops take eight limbs a step, so they start at eight.
+constexpr std::size_t vectorMinimum = 8;
+
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    if (bLength >= vectorMinimum && avx2::available()) {
+        return avx2::add(out, a, aLength, b, bLength);
+    }
+    return portable::add(out, a, aLength, b, bLength);
+}
+
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    if (bLength >= vectorMinimum && avx2::available()) {
+        return avx2::subtract(out, a, aLength, b, bLength);
+    }
+    return portable::subtract(out, a, aLength, b, bLength);
+}
+
+std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor) {
+    if (length >= vectorMinimum && factor < base && avx2::available()) {
+        return avx2::multiplyByLimb(out, a, length, static_cast<std::uint32_t>(factor));
+    }
+    return portable::multiplyByWord(out, a, length, factor);
 }
 
 std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor) {

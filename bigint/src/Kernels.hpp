@@ -48,14 +48,15 @@ inline std::size_t trimmedLength(const int* limbs, std::size_t length) {
 int compare(const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
 // out = a + b, aLength >= bLength; out has room for aLength + 1 limbs and may
-// be a or b.  Returns the carry out of limb aLength - 1 (0 or 1), which the
-// caller stores or not.
+// be a or b, or else overlaps neither.  Returns the carry out of limb
+// aLength - 1 (0 or 1), which the caller stores or not.
 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
 // out = a - b over aLength limbs, aLength >= bLength; out has room for
-// aLength limbs and may be a or b.  The result has aLength limbs, zero limbs
-// on top included.  Returns the borrow out of limb aLength - 1: 0 when
-// a >= b; 1 when a < b, and out then holds a - b + B^aLength.
+// aLength limbs and may be a or b, or else overlaps neither.  The result has
+// aLength limbs, zero limbs on top included.  Returns the borrow out of limb
+// aLength - 1: 0 when a >= b; 1 when a < b, and out then holds
+// a - b + B^aLength.
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
 // The digits of C of `length` limbs, two limbs each, with a zero high limb on
@@ -109,9 +110,9 @@ BIGINT_INLINE std::uint64_t scaleDigit(std::uint64_t digit, std::uint64_t factor
     return total;
 }
 
-// a = a * factor for factor below 2^32; returns the carry out, which can
-// exceed one limb.
-std::uint64_t multiplyByWord(int* a, std::size_t length, std::uint64_t factor);
+// out = a * factor for factor below 2^32; out may be a, or else overlaps it
+// not at all.  Returns the carry out, which can exceed one limb.
+std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor);
 
 // a = a / divisor for 0 < divisor < 2^32 in place; returns the remainder.
 std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor);
@@ -134,5 +135,30 @@ void multiplyDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLen
 // and n remainder limbs to `remainder`, zero limbs on top included, unless
 // they are null; neither may overlap u or v.  Defined with the division.
 void divide(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder);
+
+// The loops above in plain C++, which every machine runs: the dispatching
+// versions use them for short operands and where the vector versions below
+// are not available.  Each continues from limb `start` with the carry (or
+// borrow, or for the product the carry word) that comes into it, so that a
+// vector loop can hand its last limbs over.
+namespace portable {
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::size_t start = 0,
+        unsigned carry = 0);
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::size_t start = 0,
+             unsigned borrow = 0);
+std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor, std::uint64_t carry = 0);
+}  // namespace portable
+
+// The same loops eight limbs at a time in the 256-bit registers of AVX2
+// (VectorKernels.cpp); same contracts, with multiplyByLimb for factors below
+// the base only.  available() tells whether this machine has AVX2; where it
+// does not, the others are not to be called on x86-64, and elsewhere they are
+// the portable loops.
+namespace avx2 {
+bool available() noexcept;
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor);
+}  // namespace avx2
 
 }  // namespace bigint::kernels

@@ -432,8 +432,8 @@ InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
     // |factor| <= 2^31, so the carry out is below 2^31 + 1 limbs' worth: at
     // most two more limbs.
     product.limbs.reserve(x.length + 2);
-    product.limbs.assign(x.limbs, x.length);
-    std::uint64_t carry = kernels::multiplyByWord(product.limbs.data(), x.length, magnitude);
+    product.limbs.resizeForOverwrite(x.length);  // the kernel writes every limb
+    std::uint64_t carry = kernels::multiplyByWord(product.limbs.data(), x.limbs, x.length, magnitude);
     while (carry != 0) {
         product.limbs.push_back(static_cast<int>(carry % kernels::base));
         carry /= kernels::base;

@@ -1,0 +1,163 @@
+// The limb kernels eight limbs at a time, in the 256-bit registers of AVX2.
+//
+// Sums, differences and products by a limb all end the same way: eight limb
+// results s[0..8), each at most one base B away from range, and a carry (or
+// borrow) of at most 1 that has to run through them.  A limb passes a carry
+// on when it overflows by itself (it "generates": s >= B for a sum) or when
+// it is one short of overflowing and a carry comes in (it "propagates":
+// s == B - 1).  With the lanes as bits of two masks, generate g and
+// propagate p (never both), the carries are those of one binary addition:
+// adding g | p and g gives 2 where a lane generates and 1 where it
+// propagates, so the carry into bit k of (g | p) + g + carryIn is the carry
+// into lane k, and bit k of that sum is bit k of p exactly when no carry
+// came in.  One 32-bit addition per eight limbs thus replaces a chain of
+// eight, and only it waits for the block below.
+//
+// Products by a limb f < B: each limb a splits into a * f = q * B + r with
+// no carry at all.  q comes from the 64-bit product of a and the reciprocal
+// f' = floor(f * 2^32 / B) as floor(a * f' / 2^32), which is q or q - 1
+// (a * f / B exceeds a * f' / 2^32 by less than a / 2^32 < 1/4); so
+// r = a * f - q * B, formed in 32 bits, is below 2B, and one test mends it.
+// Limb k of the product is then r[k] + q[k - 1] plus the carry, where
+// r < B and q <= B - 2, so the carry is at most 1 as for a sum.
+//
+// Measured with a Google Benchmark harness on the kernels alone (the same
+// operands, alternating, on this project's 2-core AMD machine): the product
+// by a limb took 0.25-0.31 of the time of the paired scalar loop at 10 to
+// 1000 limbs, level with GMP's mpn_mul_1 over the same number of bits at
+// 1000 limbs.
+#include "Kernels.hpp"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BIGINT_AVX2_KERNELS 1
+#include <immintrin.h>
+#else
+#define BIGINT_AVX2_KERNELS 0
+#endif
+
+namespace bigint::kernels::avx2 {
+
+#if BIGINT_AVX2_KERNELS
+
+bool available() noexcept {
+    static const bool supported = [] {
+        __builtin_cpu_init();  // may run before the constructors that would do it
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+}
+
+#define BIGINT_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+BIGINT_AVX2 inline __m256i load(const int* limbs) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limbs));
+}
+BIGINT_AVX2 inline void store(int* limbs, __m256i value) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(limbs), value);
+}
+BIGINT_AVX2 inline unsigned laneMask(__m256i lanes) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+}
+
+// All ones in the lanes that a carry comes into, from the generate and
+// propagate masks; carry is the carry into lane 0 and becomes the one out
+// of lane 7 (see the top of this file).
+BIGINT_AVX2 inline __m256i incomingCarries(unsigned generate, unsigned propagate, unsigned& carry) {
+    const unsigned sum = (generate | propagate) + generate + carry;
+    carry = sum >> 8;
+    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i incoming = _mm256_set1_epi32(static_cast<int>((sum ^ propagate) & 0xFF));
+    return _mm256_cmpeq_epi32(_mm256_and_si256(incoming, bits), bits);
+}
+
+// Eight limb sums in 0..2B-2 with the carry run through them, in range.
+BIGINT_AVX2 inline __m256i carried(__m256i sums, unsigned& carry) {
+    const __m256i nines = _mm256_set1_epi32(InfInt::limbMax);
+    const unsigned generate = laneMask(_mm256_cmpgt_epi32(sums, nines));
+    const unsigned propagate = laneMask(_mm256_cmpeq_epi32(sums, nines));
+    const __m256i total = _mm256_sub_epi32(sums, incomingCarries(generate, propagate, carry));
+    const __m256i over = _mm256_cmpgt_epi32(total, nines);
+    return _mm256_sub_epi32(total, _mm256_and_si256(over, _mm256_set1_epi32(InfInt::limbBase)));
+}
+
+// Eight limb differences in -(B-1)..B-1 with the borrow run through them.
+BIGINT_AVX2 inline __m256i borrowed(__m256i differences, unsigned& borrow) {
+    const __m256i zero = _mm256_setzero_si256();
+    const unsigned generate = laneMask(_mm256_cmpgt_epi32(zero, differences));
+    const unsigned propagate = laneMask(_mm256_cmpeq_epi32(differences, zero));
+    const __m256i total = _mm256_add_epi32(differences, incomingCarries(generate, propagate, borrow));
+    const __m256i under = _mm256_cmpgt_epi32(zero, total);
+    return _mm256_add_epi32(total, _mm256_and_si256(under, _mm256_set1_epi32(InfInt::limbBase)));
+}
+
+}  // namespace
+
+BIGINT_AVX2 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    unsigned carry = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bLength; i += 8) {
+        store(out + i, carried(_mm256_add_epi32(load(a + i), load(b + i)), carry));
+    }
+    return portable::add(out, a, aLength, b, bLength, i, carry);
+}
+
+BIGINT_AVX2 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    unsigned borrow = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bLength; i += 8) {
+        store(out + i, borrowed(_mm256_sub_epi32(load(a + i), load(b + i)), borrow));
+    }
+    return portable::subtract(out, a, aLength, b, bLength, i, borrow);
+}
+
+BIGINT_AVX2 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor) {
+    const std::uint64_t reciprocal = (std::uint64_t{factor} << 32) / base;  // below 2^32
+    const __m256i reciprocals = _mm256_set1_epi64x(static_cast<long long>(reciprocal));
+    const __m256i factors = _mm256_set1_epi32(static_cast<int>(factor));
+    const __m256i bases = _mm256_set1_epi32(InfInt::limbBase);
+    const __m256i nines = _mm256_set1_epi32(InfInt::limbMax);
+    const __m256i upOne = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    // The quotients of the block below, moved up one lane: lane 0 holds the
+    // top one, which goes into the lowest limb of the next block.
+    __m256i quotientsBelow = _mm256_setzero_si256();
+    unsigned carry = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const __m256i limbs = load(a + i);
+        // The products with the reciprocal: even lanes, then odd ones, whose
+        // high halves are the quotients.
+        const __m256i even = _mm256_mul_epu32(limbs, reciprocals);
+        const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(limbs, 32), reciprocals);
+        __m256i quotients = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+        __m256i rests = _mm256_sub_epi32(_mm256_mullo_epi32(limbs, factors), _mm256_mullo_epi32(quotients, bases));
+        const __m256i over = _mm256_cmpgt_epi32(rests, nines);
+        rests = _mm256_sub_epi32(rests, _mm256_and_si256(over, bases));
+        quotients = _mm256_sub_epi32(quotients, over);
+        const __m256i movedUp = _mm256_permutevar8x32_epi32(quotients, upOne);
+        const __m256i below = _mm256_blend_epi32(movedUp, quotientsBelow, 0x01);
+        quotientsBelow = movedUp;
+        store(out + i, carried(_mm256_add_epi32(rests, below), carry));
+    }
+    const std::uint64_t carryWord = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(quotientsBelow)) + std::uint64_t{carry};
+    return static_cast<std::uint32_t>(portable::multiplyByWord(out + i, a + i, length - i, factor, carryWord));
+}
+
+#else
+
+// Elsewhere the portable loops stand in.
+bool available() noexcept { return false; }
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    return portable::add(out, a, aLength, b, bLength);
+}
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    return portable::subtract(out, a, aLength, b, bLength);
+}
+std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor) {
+    return static_cast<std::uint32_t>(portable::multiplyByWord(out, a, length, factor));
+}
+
+#endif
+
+}  // namespace bigint::kernels::avx2

@@ -1,0 +1,187 @@
+// The limb kernels that come in two versions, the portable loops and the
+// AVX2 ones, each checked against GMP directly: the public operators reach
+// only the version that this machine dispatches to.  Lengths run across the
+// vector loops' blocks of eight limbs and their hand-over to the portable
+// loops, and the limb shapes make carries and borrows run through whole
+// blocks.
+#include "Kernels.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace infint_test;
+namespace kernels = bigint::kernels;
+
+struct KernelSet {
+    const char* name;
+    int (*add)(int*, const int*, std::size_t, const int*, std::size_t);
+    int (*subtract)(int*, const int*, std::size_t, const int*, std::size_t);
+    std::uint64_t (*multiply)(int*, const int*, std::size_t, std::uint32_t);
+};
+
+int portableAdd(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    return kernels::portable::add(out, a, aLength, b, bLength);
+}
+int portableSubtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    return kernels::portable::subtract(out, a, aLength, b, bLength);
+}
+std::uint64_t portableMultiply(int* out, const int* a, std::size_t length, std::uint32_t factor) {
+    return kernels::portable::multiplyByWord(out, a, length, factor);
+}
+std::uint64_t avx2Multiply(int* out, const int* a, std::size_t length, std::uint32_t factor) {
+    return kernels::avx2::multiplyByLimb(out, a, length, factor);
+}
+
+const KernelSet portableKernels{"portable", portableAdd, portableSubtract, portableMultiply};
+const KernelSet avx2Kernels{"avx2", kernels::avx2::add, kernels::avx2::subtract, avx2Multiply};
+
+mpz_class valueOf(const std::vector<int>& limbs) { return denotedValue(limbs, true); }
+
+// The limbs are in 0..limbMax and, with the carry on top, make `expected`.
+::testing::AssertionResult limbsMake(const std::vector<int>& limbs, std::uint64_t carry, const mpz_class& expected) {
+    for (int limb : limbs) {
+        if (limb < 0 || limb > M) {
+            return ::testing::AssertionFailure() << "limb " << limb << " out of range";
+        }
+    }
+    const mpz_class value = valueOf(limbs) + mpz_class(std::to_string(carry)) * power(B, limbs.size());
+    if (value != expected) {
+        return ::testing::AssertionFailure() << "got " << value.get_str() << ", expected " << expected.get_str();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void PrintTo(const KernelSet& set, std::ostream* out) { *out << set.name; }
+
+class KernelsTest : public ::testing::TestWithParam<KernelSet> {
+protected:
+    void SetUp() override {
+        if (GetParam().add == avx2Kernels.add && !kernels::avx2::available()) {
+            GTEST_SKIP() << "this machine has no AVX2";
+        }
+    }
+
+    // Lengths around the blocks of eight, and a few long ones.
+    static std::vector<std::size_t> lengths() {
+        std::vector<std::size_t> result;
+        for (std::size_t n = 1; n <= 34; ++n) {
+            result.push_back(n);
+        }
+        for (std::size_t n : {63, 64, 65, 100, 257}) {
+            result.push_back(n);
+        }
+        return result;
+    }
+};
+
+TEST_P(KernelsTest, SumsMatchGmpInPlaceAndApart) {
+    const KernelSet& set = GetParam();
+    Random rng = seededRandom();
+    for (std::size_t aLength : lengths()) {
+        for (int trial = 0; trial < 24; ++trial) {
+            const std::size_t bLength = trial % 3 == 0 ? aLength : static_cast<std::size_t>(rng.between(1, aLength));
+            const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
+            const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
+            const mpz_class expected = valueOf(a) + valueOf(b);
+
+            std::vector<int> apart(aLength + 1, -7);
+            const int carry = set.add(apart.data(), a.data(), aLength, b.data(), bLength);
+            apart.pop_back();
+            EXPECT_TRUE(limbsMake(apart, carry, expected)) << set.name << " apart, lengths " << aLength << ", " << bLength;
+
+            std::vector<int> intoA = a;
+            intoA.push_back(-7);
+            const int carryA = set.add(intoA.data(), intoA.data(), aLength, b.data(), bLength);
+            intoA.pop_back();
+            EXPECT_TRUE(limbsMake(intoA, carryA, expected)) << set.name << " into a, lengths " << aLength << ", " << bLength;
+
+            std::vector<int> intoB = b;
+            intoB.resize(aLength + 1, -7);
+            const int carryB = set.add(intoB.data(), a.data(), aLength, intoB.data(), bLength);
+            intoB.pop_back();
+            EXPECT_TRUE(limbsMake(intoB, carryB, expected)) << set.name << " into b, lengths " << aLength << ", " << bLength;
+        }
+    }
+}
+
+TEST_P(KernelsTest, DifferencesMatchGmpWithTheBorrowOut) {
+    const KernelSet& set = GetParam();
+    Random rng = seededRandom();
+    for (std::size_t aLength : lengths()) {
+        for (int trial = 0; trial < 24; ++trial) {
+            const std::size_t bLength = trial % 3 == 0 ? aLength : static_cast<std::size_t>(rng.between(1, aLength));
+            const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
+            const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
+            // Below b the difference wraps: a - b + B^aLength, with borrow 1.
+            const bool wraps = valueOf(a) < valueOf(b);
+            const mpz_class expected = valueOf(a) - valueOf(b) + (wraps ? power(B, aLength) : mpz_class(0));
+
+            std::vector<int> apart(aLength, -7);
+            const int borrow = set.subtract(apart.data(), a.data(), aLength, b.data(), bLength);
+            EXPECT_EQ(borrow, wraps ? 1 : 0) << set.name;
+            EXPECT_TRUE(limbsMake(apart, 0, expected)) << set.name << " apart, lengths " << aLength << ", " << bLength;
+
+            std::vector<int> intoA = a;
+            EXPECT_EQ(set.subtract(intoA.data(), intoA.data(), aLength, b.data(), bLength), borrow) << set.name;
+            EXPECT_TRUE(limbsMake(intoA, 0, expected)) << set.name << " into a, lengths " << aLength << ", " << bLength;
+
+            std::vector<int> intoB = b;
+            intoB.resize(aLength, -7);
+            EXPECT_EQ(set.subtract(intoB.data(), a.data(), aLength, intoB.data(), bLength), borrow) << set.name;
+            EXPECT_TRUE(limbsMake(intoB, 0, expected)) << set.name << " into b, lengths " << aLength << ", " << bLength;
+        }
+    }
+}
+
+TEST_P(KernelsTest, ProductsByALimbMatchGmp) {
+    const KernelSet& set = GetParam();
+    Random rng = seededRandom();
+    const std::uint32_t edgeFactors[] = {0, 1, 2, 3, 10, 999999, 500000000, 999999998, M};
+    for (std::size_t length : lengths()) {
+        for (int trial = 0; trial < 24; ++trial) {
+            const std::uint32_t factor = trial < static_cast<int>(std::size(edgeFactors))
+                                             ? edgeFactors[trial]
+                                             : static_cast<std::uint32_t>(rng.limb());
+            const std::vector<int> a = makeLimbs(rng, length, randomShape(rng));
+            const mpz_class expected = valueOf(a) * factor;
+
+            std::vector<int> apart(length, -7);
+            const std::uint64_t carry = set.multiply(apart.data(), a.data(), length, factor);
+            EXPECT_TRUE(limbsMake(apart, carry, expected)) << set.name << " apart, length " << length << ", factor " << factor;
+
+            std::vector<int> inPlace = a;
+            const std::uint64_t carryInPlace = set.multiply(inPlace.data(), inPlace.data(), length, factor);
+            EXPECT_TRUE(limbsMake(inPlace, carryInPlace, expected))
+                << set.name << " in place, length " << length << ", factor " << factor;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, KernelsTest, ::testing::Values(portableKernels, avx2Kernels),
+                         [](const ::testing::TestParamInfo<KernelSet>& info) { return info.param.name; });
+
+// The portable product takes factors of up to 32 bits, whose carry out is
+// more than one limb, and a carry into its lowest limb.
+TEST(PortableKernels, ProductsByAWordWithACarryIn) {
+    Random rng = seededRandom();
+    const std::uint64_t factors[] = {1000000000, 2147483647, 2147483648, 4294967295};
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::uint64_t factor : factors) {
+            const std::vector<int> a = makeLimbs(rng, length, randomShape(rng));
+            const std::uint64_t carryIn = rng.next() % (std::uint64_t{1} << 32);
+            const mpz_class expected = valueOf(a) * mpz_class(std::to_string(factor)) + mpz_class(std::to_string(carryIn));
+            std::vector<int> out(length, -7);
+            const std::uint64_t carry = kernels::portable::multiplyByWord(out.data(), a.data(), length, factor, carryIn);
+            EXPECT_TRUE(limbsMake(out, carry, expected)) << "length " << length << ", factor " << factor;
+        }
+    }
+}
+
+}  // namespace
