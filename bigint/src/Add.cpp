@@ -7,6 +7,7 @@
 #include "Operand.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace bigint {
 
@@ -81,7 +82,9 @@ void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
     if (addShortOutOfLine(*this, other, subtract, *this)) {
         return;
     }
-    if (other.limbs.data() == limbs.data()) {
+    // A const look, as the writable data() would drop the note that spares
+    // the view of this value below a scan of its limbs.
+    if (other.limbs.data() == std::as_const(limbs).data()) {
         // other reads this value's own heap block (x += x), which the room
         // made below may move.
         *this = addLarge(*this, other, subtract);
