@@ -28,6 +28,8 @@
 // 1000 limbs.
 #include "Kernels.hpp"
 
+#include <algorithm>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define BIGINT_AVX2_KERNELS 1
 #include <immintrin.h>
@@ -57,50 +59,67 @@ BIGINT_AVX2 inline __m256i load(const int* limbs) {
 BIGINT_AVX2 inline void store(int* limbs, __m256i value) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(limbs), value);
 }
+// All ones in the lowest `count` lanes, for a last, partial block: the
+// masked loads read 0 in the other lanes, and the masked stores leave them.
+BIGINT_AVX2 inline __m256i lowLanes(std::size_t count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+BIGINT_AVX2 inline __m256i load(const int* limbs, __m256i lanes) { return _mm256_maskload_epi32(limbs, lanes); }
+BIGINT_AVX2 inline void store(int* limbs, __m256i lanes, __m256i value) { _mm256_maskstore_epi32(limbs, lanes, value); }
 BIGINT_AVX2 inline unsigned laneMask(__m256i lanes) {
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
 }
 
 // All ones in the lanes that a carry comes into, from the generate and
-// propagate masks; carry is the carry into lane 0 and becomes the one out
-// of lane 7 (see the top of this file).
-BIGINT_AVX2 inline __m256i incomingCarries(unsigned generate, unsigned propagate, unsigned& carry) {
-    const unsigned sum = (generate | propagate) + generate + carry;
-    carry = sum >> 8;
+// propagate masks (see the top of this file).  carry is the carry into lane
+// 0 and becomes the one into lane `lanes`: out of the lanes below it.
+BIGINT_AVX2 inline __m256i incomingCarries(unsigned generate, unsigned propagate, unsigned& carry, std::size_t lanes) {
+    const unsigned incoming = ((generate | propagate) + generate + carry) ^ propagate;
+    carry = (incoming >> lanes) & 1;
     const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    const __m256i incoming = _mm256_set1_epi32(static_cast<int>((sum ^ propagate) & 0xFF));
-    return _mm256_cmpeq_epi32(_mm256_and_si256(incoming, bits), bits);
+    const __m256i spread = _mm256_set1_epi32(static_cast<int>(incoming & 0xFF));
+    return _mm256_cmpeq_epi32(_mm256_and_si256(spread, bits), bits);
 }
 
 // Eight limb sums in 0..2B-2 with the carry run through them, in range.
-BIGINT_AVX2 inline __m256i carried(__m256i sums, unsigned& carry) {
+BIGINT_AVX2 inline __m256i carried(__m256i sums, unsigned& carry, std::size_t lanes = 8) {
     const __m256i nines = _mm256_set1_epi32(InfInt::limbMax);
     const unsigned generate = laneMask(_mm256_cmpgt_epi32(sums, nines));
     const unsigned propagate = laneMask(_mm256_cmpeq_epi32(sums, nines));
-    const __m256i total = _mm256_sub_epi32(sums, incomingCarries(generate, propagate, carry));
+    const __m256i total = _mm256_sub_epi32(sums, incomingCarries(generate, propagate, carry, lanes));
     const __m256i over = _mm256_cmpgt_epi32(total, nines);
     return _mm256_sub_epi32(total, _mm256_and_si256(over, _mm256_set1_epi32(InfInt::limbBase)));
 }
 
 // Eight limb differences in -(B-1)..B-1 with the borrow run through them.
-BIGINT_AVX2 inline __m256i borrowed(__m256i differences, unsigned& borrow) {
+BIGINT_AVX2 inline __m256i borrowed(__m256i differences, unsigned& borrow, std::size_t lanes = 8) {
     const __m256i zero = _mm256_setzero_si256();
     const unsigned generate = laneMask(_mm256_cmpgt_epi32(zero, differences));
     const unsigned propagate = laneMask(_mm256_cmpeq_epi32(differences, zero));
-    const __m256i total = _mm256_add_epi32(differences, incomingCarries(generate, propagate, borrow));
+    const __m256i total = _mm256_add_epi32(differences, incomingCarries(generate, propagate, borrow, lanes));
     const __m256i under = _mm256_cmpgt_epi32(zero, total);
     return _mm256_add_epi32(total, _mm256_and_si256(under, _mm256_set1_epi32(InfInt::limbBase)));
 }
 
 }  // namespace
 
+// The last, partial block of b takes up to eight limbs of a: those above b
+// within it are summed with zeros.  Any limbs of a beyond that go to the
+// portable loop, which there only carries and copies.
 BIGINT_AVX2 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     unsigned carry = 0;
     std::size_t i = 0;
     for (; i + 8 <= bLength; i += 8) {
         store(out + i, carried(_mm256_add_epi32(load(a + i), load(b + i)), carry));
     }
-    return portable::add(out, a, aLength, b, bLength, i, carry);
+    if (i < bLength) {
+        const std::size_t lanes = std::min<std::size_t>(aLength - i, 8);
+        const __m256i inA = lowLanes(lanes);
+        const __m256i sums = _mm256_add_epi32(load(a + i, inA), load(b + i, lowLanes(bLength - i)));
+        store(out + i, inA, carried(sums, carry, lanes));
+        i += lanes;
+    }
+    return i < aLength ? portable::add(out, a, aLength, b, bLength, i, carry) : static_cast<int>(carry);
 }
 
 BIGINT_AVX2 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
@@ -109,9 +128,18 @@ BIGINT_AVX2 int subtract(int* out, const int* a, std::size_t aLength, const int*
     for (; i + 8 <= bLength; i += 8) {
         store(out + i, borrowed(_mm256_sub_epi32(load(a + i), load(b + i)), borrow));
     }
-    return portable::subtract(out, a, aLength, b, bLength, i, borrow);
+    if (i < bLength) {
+        const std::size_t lanes = std::min<std::size_t>(aLength - i, 8);
+        const __m256i inA = lowLanes(lanes);
+        const __m256i differences = _mm256_sub_epi32(load(a + i, inA), load(b + i, lowLanes(bLength - i)));
+        store(out + i, inA, borrowed(differences, borrow, lanes));
+        i += lanes;
+    }
+    return i < aLength ? portable::subtract(out, a, aLength, b, bLength, i, borrow) : static_cast<int>(borrow);
 }
 
+// A last, partial block of t limbs reads zeros above them, so that its lane
+// t ends up with the top quotient and the carry into it: the carry out.
 BIGINT_AVX2 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor) {
     const std::uint64_t reciprocal = (std::uint64_t{factor} << 32) / base;  // below 2^32
     const __m256i reciprocals = _mm256_set1_epi64x(static_cast<long long>(reciprocal));
@@ -123,9 +151,7 @@ BIGINT_AVX2 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t len
     // top one, which goes into the lowest limb of the next block.
     __m256i quotientsBelow = _mm256_setzero_si256();
     unsigned carry = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        const __m256i limbs = load(a + i);
+    const auto product = [&](__m256i limbs) BIGINT_AVX2 {
         // The products with the reciprocal: even lanes, then odd ones, whose
         // high halves are the quotients.
         const __m256i even = _mm256_mul_epu32(limbs, reciprocals);
@@ -138,10 +164,21 @@ BIGINT_AVX2 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t len
         const __m256i movedUp = _mm256_permutevar8x32_epi32(quotients, upOne);
         const __m256i below = _mm256_blend_epi32(movedUp, quotientsBelow, 0x01);
         quotientsBelow = movedUp;
-        store(out + i, carried(_mm256_add_epi32(rests, below), carry));
+        return carried(_mm256_add_epi32(rests, below), carry);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        store(out + i, product(load(a + i)));
     }
-    const std::uint64_t carryWord = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(quotientsBelow)) + std::uint64_t{carry};
-    return static_cast<std::uint32_t>(portable::multiplyByWord(out + i, a + i, length - i, factor, carryWord));
+    if (i == length) {
+        return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(quotientsBelow)) + carry;
+    }
+    const std::size_t lanes = length - i;
+    const __m256i live = lowLanes(lanes);
+    const __m256i limbs = product(load(a + i, live));
+    store(out + i, live, limbs);
+    const __m256i top = _mm256_permutevar8x32_epi32(limbs, _mm256_set1_epi32(static_cast<int>(lanes)));
+    return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(top));
 }
 
 #else
