@@ -155,7 +155,10 @@ std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::ui
 // does not, the others are not to be called on x86-64, and elsewhere they are
 // the portable loops.
 namespace avx2 {
-bool available() noexcept;
+// Set while the library's static objects are constructed; false until then,
+// which only means that anything computed earlier takes the portable loops.
+extern const bool present;
+inline bool available() noexcept { return present; }
 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor);

@@ -41,13 +41,10 @@ namespace bigint::kernels::avx2 {
 
 #if BIGINT_AVX2_KERNELS
 
-bool available() noexcept {
-    static const bool supported = [] {
-        __builtin_cpu_init();  // may run before the constructors that would do it
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return supported;
-}
+extern const bool present = [] {
+    __builtin_cpu_init();  // may run before the constructor that would do it
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 #define BIGINT_AVX2 __attribute__((target("avx2")))
 
@@ -184,7 +181,7 @@ BIGINT_AVX2 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t len
 #else
 
 // Elsewhere the portable loops stand in.
-bool available() noexcept { return false; }
+extern const bool present = false;
 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     return portable::add(out, a, aLength, b, bLength);
 }
