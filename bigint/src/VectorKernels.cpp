@@ -100,39 +100,39 @@ BIGINT_AVX2 inline __m256i borrowed(__m256i differences, unsigned& borrow, std::
 
 }  // namespace
 
-// The last, partial block of b takes up to eight limbs of a: those above b
-// within it are summed with zeros.  Any limbs of a beyond that go to the
-// portable loop, which there only carries and copies.
-BIGINT_AVX2 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    unsigned carry = 0;
+// a + b, or a - b when `subtracting`.  The last, partial block of b takes
+// up to eight limbs of a: those above b within it meet zeros.  Any limbs of a
+// beyond that go to the portable loop, which there only carries and copies.
+template <bool subtracting>
+BIGINT_AVX2 int sweep(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    unsigned carry = 0;  // or borrow
+    const auto combine = [&carry](__m256i x, __m256i y, std::size_t lanes) BIGINT_AVX2 {
+        return subtracting ? borrowed(_mm256_sub_epi32(x, y), carry, lanes)
+                           : carried(_mm256_add_epi32(x, y), carry, lanes);
+    };
     std::size_t i = 0;
     for (; i + 8 <= bLength; i += 8) {
-        store(out + i, carried(_mm256_add_epi32(load(a + i), load(b + i)), carry));
+        store(out + i, combine(load(a + i), load(b + i), 8));
     }
     if (i < bLength) {
         const std::size_t lanes = std::min<std::size_t>(aLength - i, 8);
         const __m256i inA = lowLanes(lanes);
-        const __m256i sums = _mm256_add_epi32(load(a + i, inA), load(b + i, lowLanes(bLength - i)));
-        store(out + i, inA, carried(sums, carry, lanes));
+        store(out + i, inA, combine(load(a + i, inA), load(b + i, lowLanes(bLength - i)), lanes));
         i += lanes;
     }
-    return i < aLength ? portable::add(out, a, aLength, b, bLength, i, carry) : static_cast<int>(carry);
+    if (i == aLength) {
+        return static_cast<int>(carry);
+    }
+    return subtracting ? portable::subtract(out, a, aLength, b, bLength, i, carry)
+                       : portable::add(out, a, aLength, b, bLength, i, carry);
+}
+
+BIGINT_AVX2 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    return sweep<false>(out, a, aLength, b, bLength);
 }
 
 BIGINT_AVX2 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    unsigned borrow = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= bLength; i += 8) {
-        store(out + i, borrowed(_mm256_sub_epi32(load(a + i), load(b + i)), borrow));
-    }
-    if (i < bLength) {
-        const std::size_t lanes = std::min<std::size_t>(aLength - i, 8);
-        const __m256i inA = lowLanes(lanes);
-        const __m256i differences = _mm256_sub_epi32(load(a + i, inA), load(b + i, lowLanes(bLength - i)));
-        store(out + i, inA, borrowed(differences, borrow, lanes));
-        i += lanes;
-    }
-    return i < aLength ? portable::subtract(out, a, aLength, b, bLength, i, borrow) : static_cast<int>(borrow);
+    return sweep<true>(out, a, aLength, b, bLength);
 }
 
 // A last, partial block of t limbs reads zeros above them, so that its lane

@@ -44,18 +44,48 @@ const KernelSet avx2Kernels{"avx2", kernels::avx2::add, kernels::avx2::subtract,
 
 mpz_class valueOf(const std::vector<int>& limbs) { return denotedValue(limbs, true); }
 
-// The limbs are in 0..limbMax and, with the carry on top, make `expected`.
-::testing::AssertionResult limbsMake(const std::vector<int>& limbs, std::uint64_t carry, const mpz_class& expected) {
+// The limbs are in 0..limbMax and, with `top` times B^(their count) added,
+// make `expected`.
+::testing::AssertionResult limbsMake(const std::vector<int>& limbs, std::int64_t top, const mpz_class& expected) {
     for (int limb : limbs) {
         if (limb < 0 || limb > M) {
             return ::testing::AssertionFailure() << "limb " << limb << " out of range";
         }
     }
-    const mpz_class value = valueOf(limbs) + mpz_class(std::to_string(carry)) * power(B, limbs.size());
+    const mpz_class value = valueOf(limbs) + mpz_class(std::to_string(top)) * power(B, limbs.size());
     if (value != expected) {
         return ::testing::AssertionFailure() << "got " << value.get_str() << ", expected " << expected.get_str();
     }
     return ::testing::AssertionSuccess();
+}
+
+using SumKernel = int (*)(int*, const int*, std::size_t, const int*, std::size_t);
+
+// Runs a sum (sign 1) or difference (sign -1) kernel with its output apart
+// from the operands, over a and over b, and checks each time that the limbs
+// with the returned carry added (or borrow taken off) make a + b (a - b).
+void checkPlacements(SumKernel kernel, int sign, const std::vector<int>& a, const std::vector<int>& b,
+                     const std::string& what) {
+    const std::size_t length = a.size();
+    const mpz_class expected = valueOf(a) + sign * valueOf(b);
+    std::vector<int> apart(length + 1, -7);
+    std::vector<int> overA = a;
+    std::vector<int> overB = b;
+    overA.resize(length + 1, -7);
+    overB.resize(length + 1, -7);
+    const struct {
+        const char* name;
+        std::vector<int>& out;
+        const int* x;
+        const int* y;
+    } placements[] = {{"apart", apart, a.data(), b.data()},
+                      {"over a", overA, overA.data(), b.data()},
+                      {"over b", overB, a.data(), overB.data()}};
+    for (const auto& placement : placements) {
+        const int returned = kernel(placement.out.data(), placement.x, length, placement.y, b.size());
+        placement.out.resize(length);
+        EXPECT_TRUE(limbsMake(placement.out, sign * returned, expected)) << what << ", output " << placement.name;
+    }
 }
 
 void PrintTo(const KernelSet& set, std::ostream* out) { *out << set.name; }
@@ -81,7 +111,7 @@ protected:
     }
 };
 
-TEST_P(KernelsTest, SumsMatchGmpInPlaceAndApart) {
+TEST_P(KernelsTest, SumsAndDifferencesMatchGmpInPlaceAndApart) {
     const KernelSet& set = GetParam();
     Random rng = seededRandom();
     for (std::size_t aLength : lengths()) {
@@ -89,53 +119,11 @@ TEST_P(KernelsTest, SumsMatchGmpInPlaceAndApart) {
             const std::size_t bLength = trial % 3 == 0 ? aLength : static_cast<std::size_t>(rng.between(1, aLength));
             const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
             const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
-            const mpz_class expected = valueOf(a) + valueOf(b);
-
-            std::vector<int> apart(aLength + 1, -7);
-            const int carry = set.add(apart.data(), a.data(), aLength, b.data(), bLength);
-            apart.pop_back();
-            EXPECT_TRUE(limbsMake(apart, carry, expected)) << set.name << " apart, lengths " << aLength << ", " << bLength;
-
-            std::vector<int> intoA = a;
-            intoA.push_back(-7);
-            const int carryA = set.add(intoA.data(), intoA.data(), aLength, b.data(), bLength);
-            intoA.pop_back();
-            EXPECT_TRUE(limbsMake(intoA, carryA, expected)) << set.name << " into a, lengths " << aLength << ", " << bLength;
-
-            std::vector<int> intoB = b;
-            intoB.resize(aLength + 1, -7);
-            const int carryB = set.add(intoB.data(), a.data(), aLength, intoB.data(), bLength);
-            intoB.pop_back();
-            EXPECT_TRUE(limbsMake(intoB, carryB, expected)) << set.name << " into b, lengths " << aLength << ", " << bLength;
-        }
-    }
-}
-
-TEST_P(KernelsTest, DifferencesMatchGmpWithTheBorrowOut) {
-    const KernelSet& set = GetParam();
-    Random rng = seededRandom();
-    for (std::size_t aLength : lengths()) {
-        for (int trial = 0; trial < 24; ++trial) {
-            const std::size_t bLength = trial % 3 == 0 ? aLength : static_cast<std::size_t>(rng.between(1, aLength));
-            const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
-            const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
+            const std::string lengths = std::string(set.name) + ", lengths " + std::to_string(aLength) + " and " +
+                                        std::to_string(bLength);
+            checkPlacements(set.add, 1, a, b, "sum, " + lengths);
             // Below b the difference wraps: a - b + B^aLength, with borrow 1.
-            const bool wraps = valueOf(a) < valueOf(b);
-            const mpz_class expected = valueOf(a) - valueOf(b) + (wraps ? power(B, aLength) : mpz_class(0));
-
-            std::vector<int> apart(aLength, -7);
-            const int borrow = set.subtract(apart.data(), a.data(), aLength, b.data(), bLength);
-            EXPECT_EQ(borrow, wraps ? 1 : 0) << set.name;
-            EXPECT_TRUE(limbsMake(apart, 0, expected)) << set.name << " apart, lengths " << aLength << ", " << bLength;
-
-            std::vector<int> intoA = a;
-            EXPECT_EQ(set.subtract(intoA.data(), intoA.data(), aLength, b.data(), bLength), borrow) << set.name;
-            EXPECT_TRUE(limbsMake(intoA, 0, expected)) << set.name << " into a, lengths " << aLength << ", " << bLength;
-
-            std::vector<int> intoB = b;
-            intoB.resize(aLength, -7);
-            EXPECT_EQ(set.subtract(intoB.data(), a.data(), aLength, intoB.data(), bLength), borrow) << set.name;
-            EXPECT_TRUE(limbsMake(intoB, 0, expected)) << set.name << " into b, lengths " << aLength << ", " << bLength;
+            checkPlacements(set.subtract, -1, a, b, "difference, " + lengths);
         }
     }
 }
@@ -154,11 +142,11 @@ TEST_P(KernelsTest, ProductsByALimbMatchGmp) {
 
             std::vector<int> apart(length, -7);
             const std::uint64_t carry = set.multiply(apart.data(), a.data(), length, factor);
-            EXPECT_TRUE(limbsMake(apart, carry, expected)) << set.name << " apart, length " << length << ", factor " << factor;
+            EXPECT_TRUE(limbsMake(apart, static_cast<std::int64_t>(carry), expected)) << set.name << " apart, length " << length << ", factor " << factor;
 
             std::vector<int> inPlace = a;
             const std::uint64_t carryInPlace = set.multiply(inPlace.data(), inPlace.data(), length, factor);
-            EXPECT_TRUE(limbsMake(inPlace, carryInPlace, expected))
+            EXPECT_TRUE(limbsMake(inPlace, static_cast<std::int64_t>(carryInPlace), expected))
                 << set.name << " in place, length " << length << ", factor " << factor;
         }
     }
@@ -179,7 +167,7 @@ TEST(PortableKernels, ProductsByAWordWithACarryIn) {
             const mpz_class expected = valueOf(a) * mpz_class(std::to_string(factor)) + mpz_class(std::to_string(carryIn));
             std::vector<int> out(length, -7);
             const std::uint64_t carry = kernels::portable::multiplyByWord(out.data(), a.data(), length, factor, carryIn);
-            EXPECT_TRUE(limbsMake(out, carry, expected)) << "length " << length << ", factor " << factor;
+            EXPECT_TRUE(limbsMake(out, static_cast<std::int64_t>(carry), expected)) << "length " << length << ", factor " << factor;
         }
     }
 }
