@@ -429,15 +429,15 @@ InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
         product.setMagnitude32(0, false);
         return product;
     }
-    // |factor| <= 2^31, so the carry out is below 2^31 + 1 limbs' worth: at
-    // most two more limbs.
-    product.limbs.reserve(x.length + 2);
-    product.limbs.resizeForOverwrite(x.length);  // the kernel writes every limb
-    std::uint64_t carry = kernels::multiplyByWord(product.limbs.data(), x.limbs, x.length, magnitude);
-    while (carry != 0) {
-        product.limbs.push_back(static_cast<int>(carry % kernels::base));
-        carry /= kernels::base;
-    }
+    // |factor| <= 2^31, so the carry out is at most 2^31: two more limbs at
+    // most, written whether they are needed or not and trimmed after.
+    const std::size_t room = x.length + 2;
+    product.limbs.resizeForOverwrite(room);
+    int* limb = product.limbs.data();
+    const std::uint64_t carry = kernels::multiplyByWord(limb, x.limbs, x.length, magnitude);
+    limb[x.length] = static_cast<int>(carry % kernels::base);
+    limb[x.length + 1] = static_cast<int>(carry / kernels::base);
+    product.limbs.resize(kernels::trimmedLength(limb, room));
     product.nonNegative = x.negative == (factor < 0);
     product.noteMagnitude();
     return product;
