@@ -118,9 +118,8 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
     std::copy(v + k, v + 2 * k, dividend);
     std::copy(highRest, highRest + highRestLength, dividend + k);
     const std::size_t dividendLength = kernels::trimmedLength(dividend, k + highRestLength);
-    std::copy(highRoot, highRoot + highRootLength, divisor);
     std::size_t divisorLength = highRootLength;
-    if (const std::uint64_t carry = kernels::multiplyByWord(divisor, divisor, divisorLength, 2); carry != 0) {
+    if (const std::uint64_t carry = kernels::multiplyByWord(divisor, highRoot, highRootLength, 2); carry != 0) {
         divisor[divisorLength++] = static_cast<int>(carry);
     }
     int* u = low + k;
@@ -173,9 +172,8 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
     }
     // r + 2s + 1 (s lowered) = low + 2s + 1 - q^2, which is below 2s + 1.
     int* twice = spare;
-    std::copy(root, root + rootLength, twice);
     std::size_t twiceLength = rootLength;
-    if (const std::uint64_t carry = kernels::multiplyByWord(twice, twice, twiceLength, 2); carry != 0) {
+    if (const std::uint64_t carry = kernels::multiplyByWord(twice, root, rootLength, 2); carry != 0) {
         twice[twiceLength++] = static_cast<int>(carry);
     }
     if (kernels::add(twice, twice, twiceLength, &one, 1) != 0) {
