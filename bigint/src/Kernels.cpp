@@ -116,7 +116,8 @@ int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::siz
 }
 
 // On pairs of limbs, digits of C = 10^18 (see scaleDigit).
-std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor, std::uint64_t carry) {
+std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor) {
+    std::uint64_t carry = 0;
     std::size_t i = 0;
     for (; i + 1 < length; i += 2) {
         const std::uint64_t digit =

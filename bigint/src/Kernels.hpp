@@ -138,15 +138,15 @@ void divide(const int* u, std::size_t uLength, const int* v, std::size_t n, int*
 
 // The loops above in plain C++, which every machine runs: the dispatching
 // versions use them for short operands and where the vector versions below
-// are not available.  Each continues from limb `start` with the carry (or
-// borrow, or for the product the carry word) that comes into it, so that a
-// vector loop can hand its last limbs over.
+// are not available.  The sum and difference continue from limb `start`
+// with the carry or borrow that comes into it, so that a vector loop can
+// hand the longer operand's last limbs over.
 namespace portable {
 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::size_t start = 0,
         unsigned carry = 0);
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::size_t start = 0,
              unsigned borrow = 0);
-std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor, std::uint64_t carry = 0);
+std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor);
 }  // namespace portable
 
 // The same loops eight limbs at a time in the 256-bit registers of AVX2

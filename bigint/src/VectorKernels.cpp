@@ -74,7 +74,7 @@ BIGINT_AVX2 inline __m256i incomingCarries(unsigned generate, unsigned propagate
     const unsigned incoming = ((generate | propagate) + generate + carry) ^ propagate;
     carry = (incoming >> lanes) & 1;
     const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    const __m256i spread = _mm256_set1_epi32(static_cast<int>(incoming & 0xFF));
+    const __m256i spread = _mm256_set1_epi32(static_cast<int>(incoming));
     return _mm256_cmpeq_epi32(_mm256_and_si256(spread, bits), bits);
 }
 

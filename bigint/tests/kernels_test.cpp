@@ -21,6 +21,7 @@ namespace kernels = bigint::kernels;
 
 struct KernelSet {
     const char* name;
+    bool needsAvx2;
     int (*add)(int*, const int*, std::size_t, const int*, std::size_t);
     int (*subtract)(int*, const int*, std::size_t, const int*, std::size_t);
     std::uint64_t (*multiply)(int*, const int*, std::size_t, std::uint32_t);
@@ -39,8 +40,8 @@ std::uint64_t avx2Multiply(int* out, const int* a, std::size_t length, std::uint
     return kernels::avx2::multiplyByLimb(out, a, length, factor);
 }
 
-const KernelSet portableKernels{"portable", portableAdd, portableSubtract, portableMultiply};
-const KernelSet avx2Kernels{"avx2", kernels::avx2::add, kernels::avx2::subtract, avx2Multiply};
+const KernelSet portableKernels{"portable", false, portableAdd, portableSubtract, portableMultiply};
+const KernelSet avx2Kernels{"avx2", true, kernels::avx2::add, kernels::avx2::subtract, avx2Multiply};
 
 mpz_class valueOf(const std::vector<int>& limbs) { return denotedValue(limbs, true); }
 
@@ -93,7 +94,7 @@ void PrintTo(const KernelSet& set, std::ostream* out) { *out << set.name; }
 class KernelsTest : public ::testing::TestWithParam<KernelSet> {
 protected:
     void SetUp() override {
-        if (GetParam().add == avx2Kernels.add && !kernels::avx2::available()) {
+        if (GetParam().needsAvx2 && !kernels::avx2::available()) {
             GTEST_SKIP() << "this machine has no AVX2";
         }
     }
@@ -156,17 +157,16 @@ INSTANTIATE_TEST_SUITE_P(Versions, KernelsTest, ::testing::Values(portableKernel
                          [](const ::testing::TestParamInfo<KernelSet>& info) { return info.param.name; });
 
 // The portable product takes factors of up to 32 bits, whose carry out is
-// more than one limb, and a carry into its lowest limb.
-TEST(PortableKernels, ProductsByAWordWithACarryIn) {
+// more than one limb.
+TEST(PortableKernels, ProductsByAWord) {
     Random rng = seededRandom();
     const std::uint64_t factors[] = {1000000000, 2147483647, 2147483648, 4294967295};
     for (std::size_t length = 1; length <= 20; ++length) {
         for (std::uint64_t factor : factors) {
             const std::vector<int> a = makeLimbs(rng, length, randomShape(rng));
-            const std::uint64_t carryIn = rng.next() % (std::uint64_t{1} << 32);
-            const mpz_class expected = valueOf(a) * mpz_class(std::to_string(factor)) + mpz_class(std::to_string(carryIn));
+            const mpz_class expected = valueOf(a) * mpz_class(std::to_string(factor));
             std::vector<int> out(length, -7);
-            const std::uint64_t carry = kernels::portable::multiplyByWord(out.data(), a.data(), length, factor, carryIn);
+            const std::uint64_t carry = kernels::portable::multiplyByWord(out.data(), a.data(), length, factor);
             EXPECT_TRUE(limbsMake(out, static_cast<std::int64_t>(carry), expected)) << "length " << length << ", factor " << factor;
         }
     }
