@@ -164,4 +164,16 @@ int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::siz
 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor);
 }  // namespace avx2
 
+// Products of two magnitudes in the 512-bit registers of AVX-512
+// (VectorProducts.cpp): out = a * b as for multiply, for b of at most
+// maxShortLength limbs and a of any length.  available() tells whether this
+// machine has AVX-512 (F and DQ); as for avx2, the product is not to be
+// called on x86-64 where it does not, and elsewhere it is the general one.
+namespace avx512 {
+extern const bool present;
+inline bool available() noexcept { return present; }
+inline constexpr std::size_t maxShortLength = 16;
+void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+}  // namespace avx512
+
 }  // namespace bigint::kernels

@@ -1,7 +1,9 @@
-// Multiplication: schoolbook for short operands (on pairs of limbs when the
-// longer one is short too, limb by limb when it is long), Karatsuba above a
-// measured threshold; squares make each product of two different digits once.
-// The same on digits of 10^18 for the division, which works on them.
+// Multiplication: schoolbook for short operands (eight columns at a time in
+// AVX-512 registers where the machine has them; otherwise on pairs of limbs
+// when the longer one is short too, limb by limb when it is long), Karatsuba
+// above a measured threshold; the paired squares make each product of two
+// different digits once.  The same on digits of 10^18 for the division,
+// which works on them.
 #include "Kernels.hpp"
 #include "Operand.hpp"
 
@@ -21,7 +23,9 @@ namespace {
 // level within the noise of the machine; 128 lost 20-30% at 128 limbs.
 // Checked again with the paired base case below (thresholds 64 and 128, at 64
 // to 10000 limbs): 64 was level or up to 13% slower, 128 level, 10% faster at
-// 100 limbs and 8% slower at 1000.
+// 100 limbs and 8% slower at 1000.  With the AVX-512 base case (thresholds
+// 96 and 160, three alternating rounds at 96 to 10000 limbs): 160 was 1.05
+// to 1.4 times slower at 96 and 1000 limbs, and level at 100.
 constexpr std::size_t karatsubaThreshold = 96;
 
 // A limb product is below 10^18, so eighteen of them on top of a limb, or of a
@@ -97,6 +101,13 @@ void schoolbook(int* out, const int* a, std::size_t aLength, const int* b, std::
 constexpr std::size_t pairedDigits = 17;
 constexpr std::size_t pairedMaxDigits = longProductDigits;
 constexpr std::size_t maxColumns = pairedMaxDigits + pairedDigits;  // digits of a paired product
+
+// From this many limbs in the shorter operand products go to the AVX-512
+// kernel (VectorProducts.cpp) where the machine has it.  Measured on the
+// kernels alone (equal lengths, fifteen alternating rounds, the best of
+// each): 0.97-1.35 of the paired columns' time at 5 limbs, 0.67-0.78 at 6,
+// 0.56-0.67 at 7 and 0.56-0.74 from 8 to 16.
+constexpr std::size_t productMinimum = 6;
 
 // The column sums of a * b, bCount <= pairedDigits and aCount <=
 // pairedMaxDigits: column k leaves low[k] in digit k and carryIn[k + 1] for
@@ -230,7 +241,15 @@ void multiplyBySlices(int* out, const int* x, std::size_t xLength, std::size_t y
 }
 
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    if (a == b && aLength == bLength && aLength <= 2 * pairedDigits) {
+    if (bLength >= productMinimum && bLength < karatsubaThreshold && avx512::available()) {
+        // b in pieces of at most avx512::maxShortLength limbs.
+        constexpr std::size_t pieceLimbs = avx512::maxShortLength;
+        Scratch<int, 2 * pairedMaxDigits + pieceLimbs> partial(aLength + pieceLimbs);
+        multiplyBySlices(out, b, bLength, aLength, pieceLimbs, partial.data(),
+                         [&](int* target, const int* piece, std::size_t length) {
+                             avx512::multiply(target, a, aLength, piece, length);
+                         });
+    } else if (a == b && aLength == bLength && aLength <= 2 * pairedDigits) {
         pairedSquare(out, a, aLength);
     } else if (bLength < karatsubaThreshold && aLength <= 2 * pairedMaxDigits) {
         // b in pieces of at most 2 * pairedDigits limbs.

@@ -1,6 +1,6 @@
 // The limb kernels that come in two versions, the portable loops and the
-// AVX2 ones, each checked against GMP directly: the public operators reach
-// only the version that this machine dispatches to.  Lengths run across the
+// AVX2 ones, and the AVX-512 product, each checked against GMP directly: the
+// public operators reach only the version that this machine dispatches to.  Lengths run across the
 // vector loops' blocks of eight limbs and their hand-over to the portable
 // loops, and the limb shapes make carries and borrows run through whole
 // blocks.
@@ -168,6 +168,40 @@ TEST(PortableKernels, ProductsByAWord) {
             std::vector<int> out(length, -7);
             const std::uint64_t carry = kernels::portable::multiplyByWord(out.data(), a.data(), length, factor);
             EXPECT_TRUE(limbsMake(out, static_cast<std::int64_t>(carry), expected)) << "length " << length << ", factor " << factor;
+        }
+    }
+}
+
+// The AVX-512 product of a by a b of up to sixteen limbs, the longest it
+// takes: limbs of limbMax make the largest column sums and long runs of
+// carries, and a of more than 56 limbs makes products of more than the 64
+// columns that one pass of the carries covers.  The product must fill
+// exactly its aLength + bLength limbs.
+TEST(Avx512Kernels, ProductsMatchGmp) {
+    if (!kernels::avx512::available()) {
+        GTEST_SKIP() << "this machine has no AVX-512";
+    }
+    Random rng = seededRandom();
+    std::vector<std::size_t> aLengths;
+    for (std::size_t n = 1; n <= 34; ++n) {
+        aLengths.push_back(n);
+    }
+    for (std::size_t n : {55, 56, 57, 63, 64, 65, 100, 257}) {
+        aLengths.push_back(n);
+    }
+    const auto check = [](const std::vector<int>& a, const std::vector<int>& b) {
+        const std::size_t length = a.size() + b.size();
+        std::vector<int> out(length + 8, -7);
+        kernels::avx512::multiply(out.data(), a.data(), a.size(), b.data(), b.size());
+        const std::vector<int> beyond(out.begin() + static_cast<std::ptrdiff_t>(length), out.end());
+        out.resize(length);
+        EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b))) << "lengths " << a.size() << " and " << b.size();
+        EXPECT_EQ(beyond, std::vector<int>(8, -7)) << "written past the product, lengths " << a.size() << " and "
+                                                   << b.size();
+    };
+    for (std::size_t aLength : aLengths) {
+        for (std::size_t bLength = 1; bLength <= kernels::avx512::maxShortLength; ++bLength) {
+            check(makeLimbs(rng, aLength, randomShape(rng)), makeLimbs(rng, bLength, randomShape(rng)));
         }
     }
 }
