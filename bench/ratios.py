@@ -6,6 +6,7 @@ size the table gives the subject variant's time and its time divided by each
 other variant's time: a ratio above 1 means the subject is slower.
 
     bench/ratios.py bigint.json                 # InfInt/mpz, InfInt/mpzclass
+    bench/ratios.py run1.json run2.json run3.json   # the means of three runs
     bench/ratios.py --subject N4 limb.json      # N4/N6, N4/N8
 
 With the default subject InfInt, rows are flagged where InfInt is slower than
@@ -14,7 +15,8 @@ division (Mul, MulInt, Div, Mod) at up to 100 limbs.
 
 CPU time is used by default (less disturbed by other work on a shared
 machine); --real uses wall time.  With --benchmark_repetitions the median of
-the repetitions is used.
+the repetitions is used.  Given several runs, each ratio is the mean of the
+runs' ratios, and the time the mean of their times.
 """
 
 import argparse
@@ -64,12 +66,15 @@ def format_time(ns):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("json", help="output of --benchmark_out=FILE --benchmark_out_format=json ('-' for stdin)")
+    parser.add_argument("json", nargs="+",
+                        help="output of --benchmark_out=FILE --benchmark_out_format=json ('-' for stdin)")
     parser.add_argument("--subject", default="InfInt", help="the variant whose ratios are shown (default InfInt)")
     parser.add_argument("--real", action="store_true", help="use wall time instead of CPU time")
     args = parser.parse_args()
 
-    times, order, context = load(args.json, "real_time" if args.real else "cpu_time")
+    runs = [load(path, "real_time" if args.real else "cpu_time") for path in args.json]
+    order = [key for key in runs[0][1] if all(key in run[0] for run in runs)]
+    context = runs[0][2]
 
     variants = []
     rows = []
@@ -87,17 +92,17 @@ def main():
     print("|" + "|".join(["---"] * 2 + ["---:"] * (len(header) - 2 - flags_apply) + ["---"] * flags_apply) + "|")
     flagged = 0
     for operation, size in rows:
-        subject = times.get((operation, args.subject, size))
-        if subject is None:
+        subjects = [run[0].get((operation, args.subject, size)) for run in runs]
+        if None in subjects:
             continue
-        cells = [operation.removeprefix("BM_"), size, format_time(subject)]
+        cells = [operation.removeprefix("BM_"), size, format_time(statistics.mean(subjects))]
         ratios = {}
         for variant in variants:
-            other = times.get((operation, variant, size))
-            if other is None or other == 0:
+            others = [run[0].get((operation, variant, size)) for run in runs]
+            if None in others or 0 in others:
                 cells.append("-")
             else:
-                ratios[variant] = subject / other
+                ratios[variant] = statistics.mean(s / o for s, o in zip(subjects, others))
                 cells.append(f"{ratios[variant]:.2f}")
         if flags_apply:
             notes = []
@@ -114,7 +119,8 @@ def main():
     cpus = context.get("num_cpus", "?")
     mhz = context.get("mhz_per_cpu", "?")
     print()
-    print(f"{'real' if args.real else 'CPU'} time per pass; one run on {host} ({cpus} CPUs, {mhz} MHz).")
+    runs_text = "one run" if len(runs) == 1 else f"the mean of {len(runs)} runs"
+    print(f"{'real' if args.real else 'CPU'} time per pass; {runs_text} on {host} ({cpus} CPUs, {mhz} MHz).")
     extra = {k: v for k, v in context.items() if k.startswith("sizeof")}
     for key, value in extra.items():
         print(f"{key} = {value} bytes")

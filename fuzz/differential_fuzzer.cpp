@@ -8,7 +8,7 @@
 // (byte - '0') mod 10, so that '0'..'9' stand for themselves.  "body*count"
 // repeats the body `count` times (count read the same way, at most four
 // digits), so that seeds of several hundred digits stay short.  Texts are cut
-// at maxDigits digits (222 limbs), well past the Karatsuba threshold (48
+// at maxDigits digits (222 limbs), past the Karatsuba threshold (96
 // limbs) and its unbalanced split (twice that).
 //
 // The working form is a flags byte (bit 0: nonNegative), four bytes of an int

@@ -10,6 +10,14 @@
 #include <cstdint>
 #include <memory>
 
+// The vector kernels below are built where the compiler can target x86-64
+// extensions function by function and the processor is asked at start-up.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BIGINT_X86_KERNELS 1
+#else
+#define BIGINT_X86_KERNELS 0
+#endif
+
 namespace bigint::kernels {
 
 // Scratch space of `count` elements for callers that write every element
@@ -147,6 +155,8 @@ int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t b
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::size_t start = 0,
              unsigned borrow = 0);
 std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor);
+// multiply() without the AVX-512 products.
+void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 }  // namespace portable
 
 // The same loops eight limbs at a time in the 256-bit registers of AVX2

@@ -220,7 +220,7 @@ void addInto(int* target, std::size_t targetLength, const int* source, std::size
     add(target, target, targetLength, source, std::min(sourceLength, targetLength));
 }
 
-void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, bool vectorProducts);
 
 // Dispatches on the shape of the operands; aLength >= bLength.
 // out = x * y from x cut into slices of `slice` limbs: the product of each
@@ -240,8 +240,11 @@ void multiplyBySlices(int* out, const int* x, std::size_t xLength, std::size_t y
     }
 }
 
-void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    if (bLength >= productMinimum && bLength < karatsubaThreshold && avx512::available()) {
+// vectorProducts: the base case may take the AVX-512 kernel (which the
+// machine then has).
+void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength,
+                     bool vectorProducts) {
+    if (vectorProducts && bLength >= productMinimum && bLength < karatsubaThreshold) {
         // b in pieces of at most avx512::maxShortLength limbs.
         constexpr std::size_t pieceLimbs = avx512::maxShortLength;
         Scratch<int, 2 * pairedMaxDigits + pieceLimbs> partial(aLength + pieceLimbs);
@@ -267,13 +270,13 @@ void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, 
         multiplyBySlices(out, a, aLength, bLength, bLength, partial.data(),
                          [&](int* target, const int* slice, std::size_t length) {
                              if (length >= bLength) {
-                                 multiplyOrdered(target, slice, length, b, bLength);
+                                 multiplyOrdered(target, slice, length, b, bLength, vectorProducts);
                              } else {
-                                 multiplyOrdered(target, b, bLength, slice, length);
+                                 multiplyOrdered(target, b, bLength, slice, length, vectorProducts);
                              }
                          });
     } else {
-        karatsuba(out, a, aLength, b, bLength);
+        karatsuba(out, a, aLength, b, bLength, vectorProducts);
     }
 }
 
@@ -282,7 +285,17 @@ void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, 
 //   a * b = z2 * B^2h + z1 * B^h + z0,  z0 = a0 * b0,  z2 = a1 * b1,
 //   z1 = (a0 + a1) * (b0 + b1) - z0 - z2,
 // three half-size products in place of four.
-void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+// Either operand may be the longer.
+void multiplyEither(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength,
+                    bool vectorProducts) {
+    if (aLength >= bLength) {
+        multiplyOrdered(out, a, aLength, b, bLength, vectorProducts);
+    } else {
+        multiplyOrdered(out, b, bLength, a, aLength, vectorProducts);
+    }
+}
+
+void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, bool vectorProducts) {
     const std::size_t h = aLength / 2;
     const int* a0 = a;
     const int* a1 = a + h;
@@ -291,8 +304,8 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
     const std::size_t a1Length = aLength - h;
     const std::size_t b1Length = bLength - h;
 
-    multiply(out, a0, h, b0, h);
-    multiply(out + 2 * h, a1, a1Length, b1, b1Length);
+    multiplyEither(out, a0, h, b0, h, vectorProducts);
+    multiplyEither(out + 2 * h, a1, a1Length, b1, b1Length, vectorProducts);
 
     const std::size_t aSumLength = std::max(h, a1Length) + 1;
     const std::size_t bSumLength = std::max(h, b1Length) + 1;
@@ -312,7 +325,7 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
     } else {
         bSum[bSumLength - 1] = add(bSum, b0, h, b1, b1Length);
     }
-    multiply(middle, aSum, aSumLength, bSum, bSumLength);
+    multiplyEither(middle, aSum, aSumLength, bSum, bSumLength, vectorProducts);
     subtract(middle, middle, middleLength, out, 2 * h);
     subtract(middle, middle, middleLength, out + 2 * h, a1Length + b1Length);
     addInto(out + h, aLength + bLength - h, middle, middleLength);
@@ -360,11 +373,11 @@ void multiplyDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLen
 }
 
 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    if (aLength >= bLength) {
-        multiplyOrdered(out, a, aLength, b, bLength);
-    } else {
-        multiplyOrdered(out, b, bLength, a, aLength);
-    }
+    multiplyEither(out, a, aLength, b, bLength, avx512::available());
+}
+
+void portable::multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    multiplyEither(out, a, aLength, b, bLength, false);
 }
 
 }  // namespace kernels

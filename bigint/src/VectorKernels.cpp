@@ -30,16 +30,13 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BIGINT_AVX2_KERNELS 1
+#if BIGINT_X86_KERNELS
 #include <immintrin.h>
-#else
-#define BIGINT_AVX2_KERNELS 0
 #endif
 
 namespace bigint::kernels::avx2 {
 
-#if BIGINT_AVX2_KERNELS
+#if BIGINT_X86_KERNELS
 
 extern const bool present = [] {
     __builtin_cpu_init();  // may run before the constructor that would do it

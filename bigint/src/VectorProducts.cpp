@@ -20,18 +20,21 @@
 // the carries into the columns are ((g << 1) + p) ^ p, one addition in place
 // of a chain of 64 (as for the sums in VectorKernels.cpp).
 //
-// Measured with bench/bigint_bench (BM_Mul, operands of equal length, two
-// alternating runs against the paired columns of Multiply.cpp, which the
-// products of 8 to 95 limbs took before): 0.74 of the time at 10 limbs, 0.57
-// at 16, 0.73 at 32, 0.63 at 48, 0.67 at 64 and 0.72 at 96, and through
-// Karatsuba's method 0.85 at 100 limbs and 0.76 at 1000.
+// Measured with bench/bigint_bench (BM_Mul, operands of equal length, the
+// quiet one of two alternating rounds against the paired columns of
+// Multiply.cpp, which these products took before): 0.74 of the time at 10
+// limbs, 0.57 at 16, 0.73 at 32, 0.63 at 48, 0.67 at 64 and 0.72 at 96, and
+// through Karatsuba's method 0.85 at 100 limbs and 0.75 at 1000.  The
+// shifted copies of b are made in registers: loaded from one copy of b at
+// varying offsets, each load straddled lanes just stored one by one and
+// waited for the stores, which kept the kernel level with the paired columns
+// at 10 limbs.
 #include "Kernels.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BIGINT_AVX512_KERNELS 1
+#if BIGINT_X86_KERNELS
 #include <immintrin.h>
 // GCC 12 takes the undefined pass-through operand inside its AVX-512
 // intrinsics for a read of an uninitialised value.
@@ -39,13 +42,11 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#else
-#define BIGINT_AVX512_KERNELS 0
 #endif
 
 namespace bigint::kernels::avx512 {
 
-#if BIGINT_AVX512_KERNELS
+#if BIGINT_X86_KERNELS
 
 extern const bool present = [] {
     __builtin_cpu_init();  // may run before the constructor that would do it

@@ -206,4 +206,33 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
     }
 }
 
+// Whole products, with and without the AVX-512 kernel, around the lengths
+// where the base cases change hands (the vector kernel from 6 limbs, pieces
+// of 16 and 34 limbs, Karatsuba's method from 96), squares included: the
+// dispatching version reaches only one of them on any machine.
+TEST(Products, BothVersionsMatchGmp) {
+    Random rng = seededRandom();
+    const std::size_t lengths[] = {1, 2, 5, 6, 7, 8, 15, 16, 17, 33, 34, 35, 48, 95, 96, 97, 150, 200};
+    const struct {
+        const char* name;
+        void (*multiply)(int*, const int*, std::size_t, const int*, std::size_t);
+    } versions[] = {{"portable", kernels::portable::multiply}, {"dispatched", kernels::multiply}};
+    for (const auto& version : versions) {
+        for (std::size_t aLength : lengths) {
+            for (std::size_t bLength : lengths) {
+                const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
+                const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
+                std::vector<int> out(aLength + bLength, -7);
+                version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
+                EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
+                    << version.name << ", lengths " << aLength << " and " << bLength;
+            }
+            const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
+            std::vector<int> square(2 * aLength, -7);
+            version.multiply(square.data(), a.data(), aLength, a.data(), aLength);
+            EXPECT_TRUE(limbsMake(square, 0, valueOf(a) * valueOf(a))) << version.name << " square, length " << aLength;
+        }
+    }
+}
+
 }  // namespace
