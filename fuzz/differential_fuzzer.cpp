@@ -8,8 +8,8 @@
 // (byte - '0') mod 10, so that '0'..'9' stand for themselves.  "body*count"
 // repeats the body `count` times (count read the same way, at most four
 // digits), so that seeds of several hundred digits stay short.  Texts are cut
-// at maxDigits digits (222 limbs), past the Karatsuba threshold (96
-// limbs) and its unbalanced split (twice that).
+// at maxDigits digits (234 limbs), past the Karatsuba threshold (96 limbs,
+// 112 with the AVX-512 products) and its unbalanced split (twice that).
 //
 // The working form is a flags byte (bit 0: nonNegative), four bytes of an int
 // factor, then limbs as four-byte little-endian ints of any value (at most
@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr std::size_t maxDigits = 2000;
+constexpr std::size_t maxDigits = 2106;
 constexpr std::size_t maxLimbs = 200;
 
 // ---- Reporting -------------------------------------------------------------

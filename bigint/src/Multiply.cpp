@@ -23,10 +23,16 @@ namespace {
 // level within the noise of the machine; 128 lost 20-30% at 128 limbs.
 // Checked again with the paired base case below (thresholds 64 and 128, at 64
 // to 10000 limbs): 64 was level or up to 13% slower, 128 level, 10% faster at
-// 100 limbs and 8% slower at 1000.  With the AVX-512 base case (thresholds
-// 96 and 160, three alternating rounds at 96 to 10000 limbs): 160 was 1.05
-// to 1.4 times slower at 96 and 1000 limbs, and level at 100.
+// 100 limbs and 8% slower at 1000.
 constexpr std::size_t karatsubaThreshold = 96;
+
+// The same with the AVX-512 base case.  Measured as above (thresholds 64, 96,
+// 112, 128 and 160, three to six alternating rounds at 64 to 10000 limbs):
+// 112 took 0.85-0.91 of the time of 96 at 100 limbs in four rounds of five
+// (1.06 in one), and was level with it within the noise (0.9-1.05) at 1000
+// and 10000; 128 was 1.07-1.13 times slower than 96 at 1000 limbs, and 160
+// up to 1.4 times; 64 was 1.05-1.2 times slower at 64 to 1000 limbs.
+constexpr std::size_t vectorKaratsubaThreshold = 112;
 
 // A limb product is below 10^18, so eighteen of them on top of a limb, or of a
 // carry below 2^64 / 10^9, still fit in 64 bits.
@@ -244,7 +250,7 @@ void multiplyBySlices(int* out, const int* x, std::size_t xLength, std::size_t y
 // machine then has).
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                      bool vectorProducts) {
-    if (vectorProducts && bLength >= productMinimum && bLength < karatsubaThreshold) {
+    if (vectorProducts && bLength >= productMinimum && bLength < vectorKaratsubaThreshold) {
         // b in pieces of at most avx512::maxShortLength limbs.
         constexpr std::size_t pieceLimbs = avx512::maxShortLength;
         Scratch<int, 2 * pairedMaxDigits + pieceLimbs> partial(aLength + pieceLimbs);

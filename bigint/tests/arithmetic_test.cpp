@@ -197,7 +197,8 @@ TEST(Multiply, Table) {
     }
 }
 
-// Lengths on both sides of the Karatsuba threshold (96 limbs), of the
+// Lengths on both sides of the Karatsuba threshold (96 limbs, 112 with the
+// AVX-512 products, whose pieces of sixteen limbs come in too), of the
 // schoolbook method's blocks of eighteen rows and of its paired form (34 limbs
 // in the shorter operand, 96 in the longer, odd lengths leaving half a pair),
 // near-equal and very unequal, with limb patterns whose products carry in
@@ -211,7 +212,8 @@ TEST(Multiply, LongAndUnbalancedOperandsAgreeWithGmp) {
         {17, 17},  {18, 18},  {19, 19},   {18, 37},   {19, 1000}, {95, 95},  {96, 96},  {97, 97},
         {95, 96},  {96, 191}, {96, 192},  {97, 193},  {95, 1000}, {96, 1000}, {97, 500},
         {5, 5},    {5, 6},    {7, 10},    {33, 33},   {34, 34},   {35, 35},  {34, 96},  {33, 95},
-        {34, 97},  {35, 96},  {96, 34},
+        {34, 97},  {35, 96},  {96, 34},   {111, 111}, {112, 112}, {113, 113}, {111, 112}, {112, 224},
+        {113, 227}, {16, 16},  {17, 200},
     };
     for (const auto& [aLength, bLength] : lengths) {
         for (const Shape shape : allShapes) {

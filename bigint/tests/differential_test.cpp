@@ -133,7 +133,8 @@ TEST(Differential, NeighboursOfPowersOfTheBase) {
 
 // A value times itself, which takes the squaring paths (each product of two
 // different digits made once and doubled; Karatsuba's method on squares from
-// 96 limbs): every length up to 140 and some longer, in every limb shape,
+// 96 limbs, 112 with the AVX-512 products): every length up to 140 and some
+// longer, in every limb shape,
 // each against GMP and against the product with an equal copy.
 TEST(Differential, SquaresAgreeWithGmp) {
     Random rng = seededRandom();

@@ -208,11 +208,12 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
 
 // Whole products, with and without the AVX-512 kernel, around the lengths
 // where the base cases change hands (the vector kernel from 6 limbs, pieces
-// of 16 and 34 limbs, Karatsuba's method from 96), squares included: the
+// of 16 and 34 limbs, Karatsuba's method from 96, or 112 with the vector
+// kernel), squares included: the
 // dispatching version reaches only one of them on any machine.
 TEST(Products, BothVersionsMatchGmp) {
     Random rng = seededRandom();
-    const std::size_t lengths[] = {1, 2, 5, 6, 7, 8, 15, 16, 17, 33, 34, 35, 48, 95, 96, 97, 150, 200};
+    const std::size_t lengths[] = {1, 2, 5, 6, 7, 8, 15, 16, 17, 33, 34, 35, 48, 95, 96, 97, 111, 112, 113, 230};
     const struct {
         const char* name;
         void (*multiply)(int*, const int*, std::size_t, const int*, std::size_t);
