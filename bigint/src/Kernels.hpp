@@ -177,7 +177,7 @@ std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::ui
 // Products of two magnitudes in the 512-bit registers of AVX-512
 // (VectorProducts.cpp): out = a * b as for multiply, for b of at most
 // maxShortLength limbs and a of any length.  available() tells whether this
-// machine has AVX-512 (F and DQ); as for avx2, the product is not to be
+// machine has AVX-512 (F, DQ and VL); as for avx2, the product is not to be
 // called on x86-64 where it does not, and elsewhere it is the general one.
 namespace avx512 {
 extern const bool present;

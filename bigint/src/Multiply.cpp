@@ -228,7 +228,6 @@ void addInto(int* target, std::size_t targetLength, const int* source, std::size
 
 void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, bool vectorProducts);
 
-// Dispatches on the shape of the operands; aLength >= bLength.
 // out = x * y from x cut into slices of `slice` limbs: the product of each
 // slice with y, which product(target, slice, length) writes as length +
 // yLength limbs, goes in at the slice's place, the first one directly and the
@@ -246,6 +245,7 @@ void multiplyBySlices(int* out, const int* x, std::size_t xLength, std::size_t y
     }
 }
 
+// Dispatches on the shape of the operands; aLength >= bLength.
 // vectorProducts: the base case may take the AVX-512 kernel (which the
 // machine then has).
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength,
@@ -286,11 +286,6 @@ void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, 
     }
 }
 
-// With a = a1 * B^h + a0 and b = b1 * B^h + b0 (B the base, h = aLength / 2,
-// so bLength > h):
-//   a * b = z2 * B^2h + z1 * B^h + z0,  z0 = a0 * b0,  z2 = a1 * b1,
-//   z1 = (a0 + a1) * (b0 + b1) - z0 - z2,
-// three half-size products in place of four.
 // Either operand may be the longer.
 void multiplyEither(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                     bool vectorProducts) {
@@ -301,6 +296,11 @@ void multiplyEither(int* out, const int* a, std::size_t aLength, const int* b, s
     }
 }
 
+// With a = a1 * B^h + a0 and b = b1 * B^h + b0 (B the base, h = aLength / 2,
+// so bLength > h):
+//   a * b = z2 * B^2h + z1 * B^h + z0,  z0 = a0 * b0,  z2 = a1 * b1,
+//   z1 = (a0 + a1) * (b0 + b1) - z0 - z2,
+// three half-size products in place of four.
 void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, bool vectorProducts) {
     const std::size_t h = aLength / 2;
     const int* a0 = a;
