@@ -137,10 +137,25 @@ std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::ui
 
 }  // namespace portable
 
-// The vector loops take eight limbs a step, so they start at eight.
+// The vector loops take eight limbs a step, so they start at eight.  Those
+// of AVX-512 take sixteen, and start where they were measured to win: on the
+// kernels alone, with operands 16-byte aligned as in heap blocks (fifteen
+// alternating rounds, the best of each, AVX-512 time over AVX2 time):
+//   - sums with the output apart: 1.14 at 24 limbs, 0.87 at 32, 0.74 at 48,
+//     0.66 at 100 and 0.63 at 1000; in place, where each pass loads what the
+//     one before stored, 1.05-1.08 at 16 to 64 limbs, 0.82 at 100 and 0.63
+//     at 1000;
+//   - products by a limb, which the library always makes apart: 1.19 at 8
+//     limbs (one full block of AVX2 against a masked one), 0.67 at 10, 0.65
+//     at 16, 0.55 at 32 and 0.49 at 1000.
 constexpr std::size_t vectorMinimum = 8;
+constexpr std::size_t wideSumMinimum = 48;
+constexpr std::size_t wideProductMinimum = 9;
 
 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    if (bLength >= wideSumMinimum && avx512::available()) {
+        return avx512::add(out, a, aLength, b, bLength);
+    }
     if (bLength >= vectorMinimum && avx2::available()) {
         return avx2::add(out, a, aLength, b, bLength);
     }
@@ -148,6 +163,9 @@ int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t b
 }
 
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    if (bLength >= wideSumMinimum && avx512::available()) {
+        return avx512::subtract(out, a, aLength, b, bLength);
+    }
     if (bLength >= vectorMinimum && avx2::available()) {
         return avx2::subtract(out, a, aLength, b, bLength);
     }
@@ -155,6 +173,9 @@ int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::siz
 }
 
 std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor) {
+    if (length >= wideProductMinimum && factor < base && avx512::available()) {
+        return avx512::multiplyByLimb(out, a, length, static_cast<std::uint32_t>(factor));
+    }
     if (length >= vectorMinimum && factor < base && avx2::available()) {
         return avx2::multiplyByLimb(out, a, length, static_cast<std::uint32_t>(factor));
     }

@@ -160,7 +160,7 @@ void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::si
 }  // namespace portable
 
 // The same loops eight limbs at a time in the 256-bit registers of AVX2
-// (VectorKernels.cpp); same contracts, with multiplyByLimb for factors below
+// (Avx2Kernels.cpp); same contracts, with multiplyByLimb for factors below
 // the base only.  available() tells whether this machine has AVX2; where it
 // does not, the others are not to be called on x86-64, and elsewhere they are
 // the portable loops.
@@ -174,16 +174,20 @@ int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::siz
 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor);
 }  // namespace avx2
 
-// Products of two magnitudes in the 512-bit registers of AVX-512
-// (VectorProducts.cpp): out = a * b as for multiply, for b of at most
-// maxShortLength limbs and a of any length.  available() tells whether this
-// machine has AVX-512 (F, DQ and VL); as for avx2, the product is not to be
-// called on x86-64 where it does not, and elsewhere it is the general one.
+// The same in the 512-bit registers of AVX-512, sixteen limbs a step, and the
+// product of two magnitudes (Avx512Kernels.cpp): out = a * b as for
+// multiply, for b of at most maxShortLength limbs and a of any length.
+// available() tells whether this machine has AVX-512 F, DQ and VL; as for
+// avx2, these are not to be called on x86-64 where it does not, and elsewhere
+// they are the portable loops and the general product.
 namespace avx512 {
 extern const bool present;
 inline bool available() noexcept { return present; }
 inline constexpr std::size_t maxShortLength = 16;
 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor);
 }  // namespace avx512
 
 }  // namespace bigint::kernels

@@ -109,7 +109,7 @@ constexpr std::size_t pairedMaxDigits = longProductDigits;
 constexpr std::size_t maxColumns = pairedMaxDigits + pairedDigits;  // digits of a paired product
 
 // From this many limbs in the shorter operand products go to the AVX-512
-// kernel (VectorProducts.cpp) where the machine has it.  Measured on the
+// kernel (Avx512Kernels.cpp) where the machine has it.  Measured on the
 // kernels alone (equal lengths, fifteen alternating rounds, the best of
 // each): 0.97-1.35 of the paired columns' time at 5 limbs, 0.67-0.78 at 6,
 // 0.56-0.67 at 7 and 0.56-0.74 from 8 to 16.

@@ -1,9 +1,10 @@
-// The limb kernels that come in two versions, the portable loops and the
-// AVX2 ones, and the AVX-512 product, each checked against GMP directly: the
-// public operators reach only the version that this machine dispatches to.  Lengths run across the
-// vector loops' blocks of eight limbs and their hand-over to the portable
-// loops, and the limb shapes make carries and borrows run through whole
-// blocks.
+// The limb kernels that come in three versions, the portable loops and the
+// AVX2 and AVX-512 ones, and the products of two values with and without the
+// AVX-512 kernel, each checked against GMP directly: the public operators
+// reach only the version that this machine dispatches to.  Lengths run across
+// the vector loops' blocks of eight and sixteen limbs and their hand-over to
+// the portable loops, and the limb shapes make carries and borrows run
+// through whole blocks.
 #include "Kernels.hpp"
 #include "test_support.hpp"
 
@@ -21,7 +22,7 @@ namespace kernels = bigint::kernels;
 
 struct KernelSet {
     const char* name;
-    bool needsAvx2;
+    bool (*available)();
     int (*add)(int*, const int*, std::size_t, const int*, std::size_t);
     int (*subtract)(int*, const int*, std::size_t, const int*, std::size_t);
     std::uint64_t (*multiply)(int*, const int*, std::size_t, std::uint32_t);
@@ -40,8 +41,17 @@ std::uint64_t avx2Multiply(int* out, const int* a, std::size_t length, std::uint
     return kernels::avx2::multiplyByLimb(out, a, length, factor);
 }
 
-const KernelSet portableKernels{"portable", false, portableAdd, portableSubtract, portableMultiply};
-const KernelSet avx2Kernels{"avx2", true, kernels::avx2::add, kernels::avx2::subtract, avx2Multiply};
+std::uint64_t avx512Multiply(int* out, const int* a, std::size_t length, std::uint32_t factor) {
+    return kernels::avx512::multiplyByLimb(out, a, length, factor);
+}
+
+bool everywhere() { return true; }
+
+const KernelSet portableKernels{"portable", everywhere, portableAdd, portableSubtract, portableMultiply};
+const KernelSet avx2Kernels{"avx2", kernels::avx2::available, kernels::avx2::add, kernels::avx2::subtract,
+                            avx2Multiply};
+const KernelSet avx512Kernels{"avx512", kernels::avx512::available, kernels::avx512::add,
+                              kernels::avx512::subtract, avx512Multiply};
 
 mpz_class valueOf(const std::vector<int>& limbs) { return denotedValue(limbs, true); }
 
@@ -94,8 +104,8 @@ void PrintTo(const KernelSet& set, std::ostream* out) { *out << set.name; }
 class KernelsTest : public ::testing::TestWithParam<KernelSet> {
 protected:
     void SetUp() override {
-        if (GetParam().needsAvx2 && !kernels::avx2::available()) {
-            GTEST_SKIP() << "this machine has no AVX2";
+        if (!GetParam().available()) {
+            GTEST_SKIP() << "this machine lacks " << GetParam().name;
         }
     }
 
@@ -153,7 +163,7 @@ TEST_P(KernelsTest, ProductsByALimbMatchGmp) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, KernelsTest, ::testing::Values(portableKernels, avx2Kernels),
+INSTANTIATE_TEST_SUITE_P(Versions, KernelsTest, ::testing::Values(portableKernels, avx2Kernels, avx512Kernels),
                          [](const ::testing::TestParamInfo<KernelSet>& info) { return info.param.name; });
 
 // The portable product takes factors of up to 32 bits, whose carry out is

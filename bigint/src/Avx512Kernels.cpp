@@ -1,5 +1,7 @@
-// Products of two magnitudes in the 512-bit registers of AVX-512, eight
-// result columns at a time.
+// The limb kernels in the 512-bit registers of AVX-512: sums, differences
+// and products by a limb sixteen limbs a step, the loops of Avx2Kernels.cpp
+// made twice as wide (at the end of this file), and products of two
+// magnitudes, eight result columns at a time, which follow.
 //
 // b has at most maxShortLength limbs, so no column of a * b collects more
 // than that many limb products below B^2 = 10^18: every column sum fits in a
@@ -18,7 +20,7 @@
 // u + 1 - B is a limb) or when u = B - 1 and a carry comes in (it
 // "propagates"): with the lanes of 64 columns as bits of two masks g and p,
 // the carries into the columns are ((g << 1) + p) ^ p, one addition in place
-// of a chain of 64 (as for the sums in VectorKernels.cpp).
+// of a chain of 64 (as for the sums in Avx2Kernels.cpp).
 //
 // Measured with bench/bigint_bench (BM_Mul, operands of equal length, the
 // quiet one of two alternating rounds against the paired columns of
@@ -200,12 +202,133 @@ BIGINT_AVX512 void multiply(int* out, const int* a, std::size_t aLength, const i
     }
 }
 
+namespace {
+
+// Sixteen limb sums in 0..2B-2, or differences in -(B-1)..B-1, with the carry
+// (borrow) run through them as one addition of their generate and propagate
+// masks (see Avx2Kernels.cpp); carry comes into lane 0 and becomes the one
+// out of lane `lanes` - 1.
+template <bool subtracting>
+BIGINT_AVX512 inline __m512i settle(__m512i values, unsigned& carry, std::size_t lanes) {
+    const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
+    const __m512i ones = _mm512_set1_epi32(1);
+    const __m512i edge = subtracting ? _mm512_setzero_si512() : _mm512_set1_epi32(InfInt::limbMax);
+    const unsigned generate = subtracting ? _mm512_cmplt_epi32_mask(values, edge) : _mm512_cmpgt_epi32_mask(values, edge);
+    const unsigned propagate = _mm512_cmpeq_epi32_mask(values, edge);
+    const unsigned incoming = ((generate | propagate) + generate + carry) ^ propagate;
+    carry = (incoming >> lanes) & 1;
+    const auto carries = static_cast<__mmask16>(incoming);
+    if constexpr (subtracting) {
+        const __m512i total = _mm512_mask_sub_epi32(values, carries, values, ones);
+        return _mm512_mask_add_epi32(total, _mm512_cmplt_epi32_mask(total, edge), total, bases);
+    } else {
+        const __m512i total = _mm512_mask_add_epi32(values, carries, values, ones);
+        return _mm512_mask_sub_epi32(total, _mm512_cmpgt_epi32_mask(total, edge), total, bases);
+    }
+}
+
+}  // namespace
+
+// avx2::add and avx2::subtract sixteen limbs a step, with the same hand-over
+// of a's last limbs to the portable loops.
+template <bool subtracting>
+BIGINT_AVX512 int sweep(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    unsigned carry = 0;  // or borrow
+    const auto combine = [&carry](__m512i x, __m512i y, std::size_t lanes) BIGINT_AVX512 {
+        return settle<subtracting>(subtracting ? _mm512_sub_epi32(x, y) : _mm512_add_epi32(x, y), carry, lanes);
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= bLength; i += 16) {
+        _mm512_storeu_si512(out + i, combine(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i), 16));
+    }
+    if (i < bLength) {
+        const std::size_t lanes = std::min<std::size_t>(aLength - i, 16);
+        const auto inA = static_cast<__mmask16>((1u << lanes) - 1);
+        const auto inB = static_cast<__mmask16>((1u << (bLength - i)) - 1);
+        const __m512i result = combine(_mm512_maskz_loadu_epi32(inA, a + i), _mm512_maskz_loadu_epi32(inB, b + i), lanes);
+        _mm512_mask_storeu_epi32(out + i, inA, result);
+        i += lanes;
+    }
+    if (i == aLength) {
+        return static_cast<int>(carry);
+    }
+    return subtracting ? portable::subtract(out, a, aLength, b, bLength, i, carry)
+                       : portable::add(out, a, aLength, b, bLength, i, carry);
+}
+
+BIGINT_AVX512 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    return sweep<false>(out, a, aLength, b, bLength);
+}
+
+BIGINT_AVX512 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    return sweep<true>(out, a, aLength, b, bLength);
+}
+
+// Products by a limb, sixteen limbs a step, as the AVX2 loop does it eight
+// at a time (see Avx2Kernels.cpp): each limb a splits into a * f = q * B + r
+// by the reciprocal f' = floor(f * 2^32 / B), with no carry, and limb k of
+// the product is r[k] + q[k - 1] plus a carry of at most 1, which the
+// generate and propagate masks of the sixteen lanes run through as one
+// addition.  A last, partial block reads zeros above its limbs, so that the
+// lane above them ends up with the carry out.
+BIGINT_AVX512 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor) {
+    const std::uint64_t reciprocal = (std::uint64_t{factor} << 32) / base;  // below 2^32
+    const __m512i reciprocals = _mm512_set1_epi64(static_cast<long long>(reciprocal));
+    const __m512i factors = _mm512_set1_epi32(static_cast<int>(factor));
+    const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
+    const __m512i nines = _mm512_set1_epi32(InfInt::limbMax);
+    const __m512i ones = _mm512_set1_epi32(1);
+    __m512i quotientsBelow = _mm512_setzero_si512();
+    unsigned carry = 0;
+    const auto product = [&](__m512i limbs) BIGINT_AVX512 {
+        // The products with the reciprocal, even lanes and odd ones: their
+        // high halves are the quotients.
+        const __m512i even = _mm512_mul_epu32(limbs, reciprocals);
+        const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(limbs, 32), reciprocals);
+        __m512i quotients = _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(even, 32), odd);
+        __m512i rests = _mm512_sub_epi32(_mm512_mullo_epi32(limbs, factors), _mm512_mullo_epi32(quotients, bases));
+        const __mmask16 over = _mm512_cmpgt_epi32_mask(rests, nines);
+        rests = _mm512_mask_sub_epi32(rests, over, rests, bases);
+        quotients = _mm512_mask_add_epi32(quotients, over, quotients, ones);
+        __m512i sums = _mm512_add_epi32(rests, _mm512_alignr_epi32(quotients, quotientsBelow, 15));
+        quotientsBelow = quotients;
+        const unsigned generate = _mm512_cmpgt_epi32_mask(sums, nines);
+        const unsigned propagate = _mm512_cmpeq_epi32_mask(sums, nines);
+        const unsigned incoming = ((generate | propagate) + generate + carry) ^ propagate;
+        carry = (incoming >> 16) & 1;
+        sums = _mm512_mask_add_epi32(sums, static_cast<__mmask16>(incoming), sums, ones);
+        return _mm512_mask_sub_epi32(sums, _mm512_cmpgt_epi32_mask(sums, nines), sums, bases);
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        _mm512_storeu_si512(out + i, product(_mm512_loadu_si512(a + i)));
+    }
+    if (i == length) {
+        return static_cast<std::uint32_t>(_mm_extract_epi32(_mm512_extracti32x4_epi32(quotientsBelow, 3), 3)) + carry;
+    }
+    const std::size_t lanes = length - i;
+    const auto live = static_cast<__mmask16>((1u << lanes) - 1);
+    const __m512i limbs = product(_mm512_maskz_loadu_epi32(live, a + i));
+    _mm512_mask_storeu_epi32(out + i, live, limbs);
+    const __m512i top = _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int>(lanes)), limbs);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(top)));
+}
+
 #else
 
-// Elsewhere the general product stands in.
+// Elsewhere the portable loops stand in.
 extern const bool present = false;
 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     kernels::multiply(out, a, aLength, b, bLength);
+}
+int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    return portable::add(out, a, aLength, b, bLength);
+}
+int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    return portable::subtract(out, a, aLength, b, bLength);
+}
+std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor) {
+    return static_cast<std::uint32_t>(portable::multiplyByWord(out, a, length, factor));
 }
 
 #endif
