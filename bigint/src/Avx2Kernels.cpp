@@ -117,11 +117,7 @@ BIGINT_AVX2 int sweep(int* out, const int* a, std::size_t aLength, const int* b,
         store(out + i, inA, combine(load(a + i, inA), load(b + i, lowLanes(bLength - i)), lanes));
         i += lanes;
     }
-    if (i == aLength) {
-        return static_cast<int>(carry);
-    }
-    return subtracting ? portable::subtract(out, a, aLength, b, bLength, i, carry)
-                       : portable::add(out, a, aLength, b, bLength, i, carry);
+    return portable::finishSum<subtracting>(out, a, aLength, b, bLength, i, carry);
 }
 
 BIGINT_AVX2 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {

@@ -249,11 +249,7 @@ BIGINT_AVX512 int sweep(int* out, const int* a, std::size_t aLength, const int* 
         _mm512_mask_storeu_epi32(out + i, inA, result);
         i += lanes;
     }
-    if (i == aLength) {
-        return static_cast<int>(carry);
-    }
-    return subtracting ? portable::subtract(out, a, aLength, b, bLength, i, carry)
-                       : portable::add(out, a, aLength, b, bLength, i, carry);
+    return portable::finishSum<subtracting>(out, a, aLength, b, bLength, i, carry);
 }
 
 BIGINT_AVX512 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {

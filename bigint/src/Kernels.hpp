@@ -157,6 +157,18 @@ int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::siz
 std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor);
 // multiply() without the AVX-512 products.
 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+
+// The end of a vector sum (or difference, when `subtracting`) that has done
+// the limbs below `start`: a's limbs from there on take the carry (borrow)
+// in the portable loop.
+template <bool subtracting>
+int finishSum(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::size_t start,
+              unsigned carry) {
+    if (start == aLength) {
+        return static_cast<int>(carry);
+    }
+    return subtracting ? subtract(out, a, aLength, b, bLength, start, carry) : add(out, a, aLength, b, bLength, start, carry);
+}
 }  // namespace portable
 
 // The same loops eight limbs at a time in the 256-bit registers of AVX2
