@@ -463,20 +463,26 @@ InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
         return product;
     }
     const Operand x(a);
-    if (x.isZero() || magnitude == 0) {
+    return multiplyLimbs(x.limbs, x.length, factor, x.negative);
+}
+
+InfInt InfInt::multiplyLimbs(const int* limbs, std::size_t length, int factor, bool negative) {
+    const std::uint64_t magnitude = intMagnitude(factor);
+    InfInt product{Empty{}};
+    if (magnitude == 0 || (length == 1 && limbs[0] == 0)) {
         product.setMagnitude32(0, false);
         return product;
     }
     // |factor| <= 2^31, so the carry out is at most 2^31: two more limbs at
     // most, written whether they are needed or not and trimmed after.
-    const std::size_t room = x.length + 2;
+    const std::size_t room = length + 2;
     product.limbs.resizeForOverwrite(room);
     int* limb = product.limbs.data();
-    const std::uint64_t carry = kernels::multiplyByWord(limb, x.limbs, x.length, magnitude);
-    limb[x.length] = static_cast<int>(carry % kernels::base);
-    limb[x.length + 1] = static_cast<int>(carry / kernels::base);
+    const std::uint64_t carry = kernels::multiplyByWord(limb, limbs, length, magnitude);
+    limb[length] = static_cast<int>(carry % kernels::base);
+    limb[length + 1] = static_cast<int>(carry / kernels::base);
     product.limbs.resize(kernels::trimmedLength(limb, room));
-    product.nonNegative = x.negative == (factor < 0);
+    product.nonNegative = negative == (factor < 0);
     product.noteMagnitude();
     return product;
 }

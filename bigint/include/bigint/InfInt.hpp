@@ -204,7 +204,7 @@ public:
     BIGINT_INLINE InfInt operator*(int factor) const {
         InfInt product{Empty{}};
         if (!multiplySmall(*this, factor, product) && !multiplyWide(*this, factor, product) &&
-            !multiplyShort(*this, factor, product)) {
+            !multiplyShort(*this, factor, product) && !multiplyHeld(*this, factor, product)) {
             const Borrowed a(*this);
             product = multiplyLarge(a.value, factor);
         }
@@ -212,7 +212,7 @@ public:
     }
     BIGINT_INLINE InfInt& operator*=(int factor) {
         if (!multiplySmall(*this, factor, *this) && !multiplyWide(*this, factor, *this) &&
-            !multiplyShort(*this, factor, *this)) {
+            !multiplyShort(*this, factor, *this) && !multiplyHeld(*this, factor, *this)) {
             const Borrowed a(*this);
             *this = multiplyLarge(a.value, factor);
         }
@@ -741,6 +741,17 @@ private:
         return true;
     }
 
+    // The same for a value on the heap with a note (so in normal form): its
+    // limbs go out of line as they lie, without a stand-in or a second look
+    // at their form.  The product is made in a new block, so out may be a.
+    BIGINT_INLINE static bool multiplyHeld(const InfInt& a, int factor, InfInt& out) {
+        if (!a.limbs.hasNote() || a.limbs.isInline()) {
+            return false;
+        }
+        out = multiplyLimbs(a.limbs.heapData(), a.limbs.size(), factor, a.isNegative());
+        return true;
+    }
+
     // a * b below 10^36, where one of them is below 2^64: one multiplication
     // when both are.  Otherwise the larger is high * 2^64 + low with high
     // below 2^56, and a product below 10^36 < 2^120 needs high * y below
@@ -932,6 +943,9 @@ private:
     static void sqrtMagnitude(const int* value, std::size_t length, int* root, std::size_t& rootLength, int* rest,
                               std::size_t* restLength);
     static InfInt multiplyLarge(const InfInt& a, int factor);
+    // The magnitude limbs[0 .. length), in normal form, with the sign
+    // negative, times factor.
+    static InfInt multiplyLimbs(const int* limbs, std::size_t length, int factor, bool negative);
     static InfInt multiplyLarge(const InfInt& a, const InfInt& b);
     static InfInt shortProduct(ShortLimbs a, ShortLimbs b, bool negative);
     // Returned by value, so that the inline callers never hand out the
