@@ -420,16 +420,21 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
     }
     const Operand x(a);
     const Operand y(b);
+    return multiplyMagnitudes(x.limbs, x.length, y.limbs, y.length, x.negative != y.negative);
+}
+
+InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,
+                                  bool negative) {
     InfInt product{Empty{}};
-    if (x.isZero() || y.isZero()) {
+    if ((aLength == 1 && a[0] == 0) || (bLength == 1 && b[0] == 0)) {
         product.setMagnitude32(0, false);
         return product;
     }
-    const std::size_t length = x.length + y.length;
+    const std::size_t length = aLength + bLength;
     product.limbs.resizeForOverwrite(length);  // the kernel writes every limb
-    kernels::multiply(product.limbs.data(), x.limbs, x.length, y.limbs, y.length);
+    kernels::multiply(product.limbs.data(), a, aLength, b, bLength);
     product.limbs.resize(kernels::trimmedLength(product.limbs.data(), length));
-    product.nonNegative = x.negative == y.negative;
+    product.nonNegative = !negative;
     product.noteMagnitude();
     return product;
 }

@@ -225,7 +225,8 @@ public:
         std::uint64_t magnitude;
         if (magnitude64(x) && other.magnitude64(y) && !productOverflows(x, y, magnitude)) {
             product.setMagnitude(magnitude, isNegative() != other.isNegative());
-        } else if (!multiplyWide(*this, other, product) && !multiplyShort(*this, other, product)) {
+        } else if (!multiplyWide(*this, other, product) && !multiplyShort(*this, other, product) &&
+                   !multiplyHeld(*this, other, product)) {
             const Borrowed a(*this);
             const Borrowed b(other);
             product = multiplyLarge(a.value, b.value);
@@ -798,6 +799,17 @@ private:
         return true;
     }
 
+    // The same for two values on the heap with notes, as multiplyHeld by an
+    // int does it.
+    BIGINT_INLINE static bool multiplyHeld(const InfInt& a, const InfInt& b, InfInt& out) {
+        if (!a.limbs.hasNote() || !b.limbs.hasNote() || a.limbs.isInline() || b.limbs.isInline()) {
+            return false;
+        }
+        out = multiplyMagnitudes(a.limbs.heapData(), a.limbs.size(), b.limbs.heapData(), b.limbs.size(),
+                                 a.isNegative() != b.isNegative());
+        return true;
+    }
+
     // Division of values that fit in 64 bits, by 32-bit division where both fit
     // in 32 bits.  A zero divisor goes to the general path, which reports it.
     BIGINT_INLINE static bool divideSmall(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) noexcept {
@@ -947,6 +959,10 @@ private:
     // negative, times factor.
     static InfInt multiplyLimbs(const int* limbs, std::size_t length, int factor, bool negative);
     static InfInt multiplyLarge(const InfInt& a, const InfInt& b);
+    // The magnitudes a[0 .. aLength) and b[0 .. bLength), in normal form,
+    // multiplied, with the sign negative unless the product is zero.
+    static InfInt multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,
+                                     bool negative);
     static InfInt shortProduct(ShortLimbs a, ShortLimbs b, bool negative);
     // Returned by value, so that the inline callers never hand out the
     // address of their result, which lets the compiler keep short results
