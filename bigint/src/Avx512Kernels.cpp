@@ -150,9 +150,9 @@ BIGINT_AVX512 void multiply(int* out, const int* a, std::size_t aLength, const i
     };
 
     // Column block `block`, complete, split into u and queued.
-    __m512i highBelow = _mm512_setzero_si512();    // hl of the block below
-    __m512i topBelow = _mm512_setzero_si512();     // hh
-    __m512i excessBelow = _mm512_setzero_si512();  // e
+    __m512i highBelow = zero;  // hl of the block below
+    __m512i topBelow = zero;   // hh
+    __m512i excessBelow = zero;  // e
     const auto finish = [&](std::size_t block, __m512i sums) BIGINT_AVX512 {
         __m512i top;
         __m512i high;
@@ -179,7 +179,7 @@ BIGINT_AVX512 void multiply(int* out, const int* a, std::size_t aLength, const i
 
     // Rows in groups of eight: group r adds to column blocks r to r + 2,
     // after which block r is complete.
-    __m512i sums[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+    __m512i sums[3] = {zero, zero, zero};
     std::size_t block = 0;
     for (; 8 * block < aLength; ++block) {
         const std::size_t rows = std::min<std::size_t>(aLength - 8 * block, 8);
@@ -193,7 +193,7 @@ BIGINT_AVX512 void multiply(int* out, const int* a, std::size_t aLength, const i
         finish(block, sums[0]);
         sums[0] = sums[1];
         sums[1] = sums[2];
-        sums[2] = _mm512_setzero_si512();
+        sums[2] = zero;
     }
     for (; block < blocks; ++block) {
         finish(block, sums[0]);
@@ -213,7 +213,8 @@ BIGINT_AVX512 inline __m512i settle(__m512i values, unsigned& carry, std::size_t
     const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
     const __m512i ones = _mm512_set1_epi32(1);
     const __m512i edge = subtracting ? _mm512_setzero_si512() : _mm512_set1_epi32(InfInt::limbMax);
-    const unsigned generate = subtracting ? _mm512_cmplt_epi32_mask(values, edge) : _mm512_cmpgt_epi32_mask(values, edge);
+    const unsigned generate =
+        subtracting ? _mm512_cmplt_epi32_mask(values, edge) : _mm512_cmpgt_epi32_mask(values, edge);
     const unsigned propagate = _mm512_cmpeq_epi32_mask(values, edge);
     const unsigned incoming = ((generate | propagate) + generate + carry) ^ propagate;
     carry = (incoming >> lanes) & 1;
@@ -245,7 +246,8 @@ BIGINT_AVX512 int sweep(int* out, const int* a, std::size_t aLength, const int* 
         const std::size_t lanes = std::min<std::size_t>(aLength - i, 16);
         const auto inA = static_cast<__mmask16>((1u << lanes) - 1);
         const auto inB = static_cast<__mmask16>((1u << (bLength - i)) - 1);
-        const __m512i result = combine(_mm512_maskz_loadu_epi32(inA, a + i), _mm512_maskz_loadu_epi32(inB, b + i), lanes);
+        const __m512i result =
+            combine(_mm512_maskz_loadu_epi32(inA, a + i), _mm512_maskz_loadu_epi32(inB, b + i), lanes);
         _mm512_mask_storeu_epi32(out + i, inA, result);
         i += lanes;
     }

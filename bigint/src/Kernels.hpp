@@ -167,7 +167,8 @@ int finishSum(int* out, const int* a, std::size_t aLength, const int* b, std::si
     if (start == aLength) {
         return static_cast<int>(carry);
     }
-    return subtracting ? subtract(out, a, aLength, b, bLength, start, carry) : add(out, a, aLength, b, bLength, start, carry);
+    return subtracting ? subtract(out, a, aLength, b, bLength, start, carry)
+                       : add(out, a, aLength, b, bLength, start, carry);
 }
 }  // namespace portable
 

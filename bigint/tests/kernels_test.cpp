@@ -101,6 +101,20 @@ void checkPlacements(SumKernel kernel, int sign, const std::vector<int>& a, cons
 
 void PrintTo(const KernelSet& set, std::ostream* out) { *out << set.name; }
 
+// Lengths around the vector loops' blocks of eight and sixteen limbs, around
+// the 64 columns that one pass of the product's carries covers, and a few
+// long ones.
+std::vector<std::size_t> kernelLengths() {
+    std::vector<std::size_t> result;
+    for (std::size_t n = 1; n <= 34; ++n) {
+        result.push_back(n);
+    }
+    for (std::size_t n : {55, 56, 57, 63, 64, 65, 100, 257}) {
+        result.push_back(n);
+    }
+    return result;
+}
+
 class KernelsTest : public ::testing::TestWithParam<KernelSet> {
 protected:
     void SetUp() override {
@@ -108,24 +122,12 @@ protected:
             GTEST_SKIP() << "this machine lacks " << GetParam().name;
         }
     }
-
-    // Lengths around the blocks of eight, and a few long ones.
-    static std::vector<std::size_t> lengths() {
-        std::vector<std::size_t> result;
-        for (std::size_t n = 1; n <= 34; ++n) {
-            result.push_back(n);
-        }
-        for (std::size_t n : {63, 64, 65, 100, 257}) {
-            result.push_back(n);
-        }
-        return result;
-    }
 };
 
 TEST_P(KernelsTest, SumsAndDifferencesMatchGmpInPlaceAndApart) {
     const KernelSet& set = GetParam();
     Random rng = seededRandom();
-    for (std::size_t aLength : lengths()) {
+    for (std::size_t aLength : kernelLengths()) {
         for (int trial = 0; trial < 24; ++trial) {
             const std::size_t bLength = trial % 3 == 0 ? aLength : static_cast<std::size_t>(rng.between(1, aLength));
             const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
@@ -143,7 +145,7 @@ TEST_P(KernelsTest, ProductsByALimbMatchGmp) {
     const KernelSet& set = GetParam();
     Random rng = seededRandom();
     const std::uint32_t edgeFactors[] = {0, 1, 2, 3, 10, 999999, 500000000, 999999998, M};
-    for (std::size_t length : lengths()) {
+    for (std::size_t length : kernelLengths()) {
         for (int trial = 0; trial < 24; ++trial) {
             const std::uint32_t factor = trial < static_cast<int>(std::size(edgeFactors))
                                              ? edgeFactors[trial]
@@ -153,7 +155,8 @@ TEST_P(KernelsTest, ProductsByALimbMatchGmp) {
 
             std::vector<int> apart(length, -7);
             const std::uint64_t carry = set.multiply(apart.data(), a.data(), length, factor);
-            EXPECT_TRUE(limbsMake(apart, static_cast<std::int64_t>(carry), expected)) << set.name << " apart, length " << length << ", factor " << factor;
+            EXPECT_TRUE(limbsMake(apart, static_cast<std::int64_t>(carry), expected))
+                << set.name << " apart, length " << length << ", factor " << factor;
 
             std::vector<int> inPlace = a;
             const std::uint64_t carryInPlace = set.multiply(inPlace.data(), inPlace.data(), length, factor);
@@ -177,7 +180,8 @@ TEST(PortableKernels, ProductsByAWord) {
             const mpz_class expected = valueOf(a) * mpz_class(std::to_string(factor));
             std::vector<int> out(length, -7);
             const std::uint64_t carry = kernels::portable::multiplyByWord(out.data(), a.data(), length, factor);
-            EXPECT_TRUE(limbsMake(out, static_cast<std::int64_t>(carry), expected)) << "length " << length << ", factor " << factor;
+            EXPECT_TRUE(limbsMake(out, static_cast<std::int64_t>(carry), expected))
+                << "length " << length << ", factor " << factor;
         }
     }
 }
@@ -192,13 +196,6 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
         GTEST_SKIP() << "this machine has no AVX-512";
     }
     Random rng = seededRandom();
-    std::vector<std::size_t> aLengths;
-    for (std::size_t n = 1; n <= 34; ++n) {
-        aLengths.push_back(n);
-    }
-    for (std::size_t n : {55, 56, 57, 63, 64, 65, 100, 257}) {
-        aLengths.push_back(n);
-    }
     const auto check = [](const std::vector<int>& a, const std::vector<int>& b) {
         const std::size_t length = a.size() + b.size();
         std::vector<int> out(length + 8, -7);
@@ -209,7 +206,7 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
         EXPECT_EQ(beyond, std::vector<int>(8, -7)) << "written past the product, lengths " << a.size() << " and "
                                                    << b.size();
     };
-    for (std::size_t aLength : aLengths) {
+    for (std::size_t aLength : kernelLengths()) {
         for (std::size_t bLength = 1; bLength <= kernels::avx512::maxShortLength; ++bLength) {
             check(makeLimbs(rng, aLength, randomShape(rng)), makeLimbs(rng, bLength, randomShape(rng)));
         }
@@ -219,8 +216,8 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
 // Whole products, with and without the AVX-512 kernel, around the lengths
 // where the base cases change hands (the vector kernel from 6 limbs, pieces
 // of 16 and 34 limbs, Karatsuba's method from 96, or 112 with the vector
-// kernel), squares included: the
-// dispatching version reaches only one of them on any machine.
+// kernel), squares included: the dispatching version reaches only one of
+// them on any machine.
 TEST(Products, BothVersionsMatchGmp) {
     Random rng = seededRandom();
     const std::size_t lengths[] = {1, 2, 5, 6, 7, 8, 15, 16, 17, 33, 34, 35, 48, 95, 96, 97, 111, 112, 113, 230};
