@@ -13,31 +13,51 @@ namespace bigint {
 
 namespace {
 
-// out = x + (negativeY ? -|y| : |y|).  out.limbs must already have room for
-// max(x.length, y.length) + 1 limbs; it may share storage with x or y, as the
-// kernels read every limb before they write it.
-void combine(const Operand& x, const Operand& y, bool negativeY, InfInt& out) noexcept {
+// A magnitude in normal form where it lies, with a sign.
+struct Signed {
+    const int* limbs;
+    std::size_t length;
+    bool negative;
+};
+
+// out = x + y.  out.limbs must already have room for max(x.length, y.length)
+// + 1 limbs; it may share storage with x or y, as the kernels read every limb
+// before they write it.
+void combine(const Signed& x, const Signed& y, InfInt& out) noexcept {
     const std::size_t longest = std::max(x.length, y.length);
     out.limbs.resizeForOverwrite(longest + 1);  // the kernels write every limb
     int* result = out.limbs.data();
     bool negative;
     std::size_t length;
-    if (x.negative == negativeY) {
-        const Operand& longer = x.length >= y.length ? x : y;
-        const Operand& shorter = x.length >= y.length ? y : x;
+    if (x.negative == y.negative) {
+        const Signed& longer = x.length >= y.length ? x : y;
+        const Signed& shorter = x.length >= y.length ? y : x;
         result[longest] = kernels::add(result, longer.limbs, longer.length, shorter.limbs, shorter.length);
         length = longest + static_cast<std::size_t>(result[longest]);
         negative = x.negative;
     } else {
         const int order = kernels::compare(x.limbs, x.length, y.limbs, y.length);
-        const Operand& larger = order >= 0 ? x : y;
-        const Operand& smaller = order >= 0 ? y : x;
+        const Signed& larger = order >= 0 ? x : y;
+        const Signed& smaller = order >= 0 ? y : x;
         kernels::subtract(result, larger.limbs, larger.length, smaller.limbs, smaller.length);
         length = kernels::trimmedLength(result, larger.length);
-        negative = order > 0 ? x.negative : negativeY;
+        negative = order > 0 ? x.negative : y.negative;
     }
     out.limbs.resize(length);
     out.nonNegative = !negative || (length == 1 && result[0] == 0);
+}
+
+// The magnitude of an operand's view with its sign, flipped when the
+// operation subtracts it.
+Signed signedOf(const Operand& operand, bool flip = false) {
+    return {operand.limbs, operand.length, operand.negative != flip};
+}
+
+// On the heap with a note: in normal form, and as a rule past the short
+// cases.  Such a value is read where it lies.
+bool isHeld(const InfInt& value) { return value.limbs.hasNote() && !value.limbs.isInline(); }
+Signed heldSigned(const InfInt& value, bool flip = false) {
+    return {value.limbs.heapData(), value.limbs.size(), value.nonNegative == flip};
 }
 
 }  // namespace
@@ -68,12 +88,19 @@ bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, 
 
 InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {
     InfInt result{Empty{}};
-    if (!addShortOutOfLine(a, b, subtract, result)) {
+    const auto sum = [&result](const Signed& x, const Signed& y) {
+        result.limbs.reserve(std::max(x.length, y.length) + 1);
+        combine(x, y, result);
+        result.noteMagnitude();
+    };
+    if (isHeld(a) && isHeld(b)) {
+        // Straight to the kernels, with no view that would look at the
+        // limbs again.
+        sum(heldSigned(a), heldSigned(b, subtract));
+    } else if (!addShortOutOfLine(a, b, subtract, result)) {
         const Operand x(a);
         const Operand y(b);
-        result.limbs.reserve(std::max(x.length, y.length) + 1);
-        combine(x, y, y.negative != subtract, result);
-        result.noteMagnitude();
+        sum(signedOf(x), signedOf(y, subtract));
     }
     return result;
 }
@@ -96,7 +123,7 @@ void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
     limbs.reserve(std::max(limbs.size(), other.limbs.size()) + 2);
     const Operand x(*this);
     const Operand y(other);
-    combine(x, y, y.negative != subtract, *this);
+    combine(signedOf(x), signedOf(y, subtract), *this);
     noteMagnitude();
 }
 

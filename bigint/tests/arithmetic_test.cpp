@@ -287,18 +287,27 @@ TEST(Aliasing, OperandIsAlsoTheResult) {
 // inline ones; both must give the same results.
 TEST(HeapStorage, ShortValuesOnTheHeapComputeLikeInlineOnes) {
     const mpz_class big = power(10, 9 * 6) + 12345;
+    const auto onTheHeap = [&big](const mpz_class& value) {
+        InfInt x = fromMpz(big);
+        x -= fromMpz(big - value);
+        return x;
+    };
     const mpz_class values[] = {0, 7, -999999999, mpz_class("17999999999999999999"), -power(10, 18)};
     const mpz_class others[] = {1, -3, 999999999, mpz_class("-1000000000000")};
     for (const mpz_class& v : values) {
-        InfInt x = fromMpz(big);
-        x -= fromMpz(big - v);
+        InfInt x = onTheHeap(v);
         ASSERT_TRUE(matches(x, v));
         ASSERT_FALSE(x.limbs.isInline()) << "the test needs a short value on the heap";
         const InfInt inlineX = fromMpz(v);
+        EXPECT_TRUE(matches(x + x, v + v)) << v.get_str() << " + itself";
+        EXPECT_TRUE(matches(x - x, 0)) << v.get_str() << " - itself";
         for (const mpz_class& w : others) {
             const InfInt y = fromMpz(w);
             EXPECT_TRUE(matches(x + y, v + w)) << v.get_str() << " + " << w.get_str();
             EXPECT_TRUE(matches(y - x, w - v)) << w.get_str() << " - " << v.get_str();
+            const InfInt heldY = onTheHeap(w);
+            EXPECT_TRUE(matches(x + heldY, v + w)) << v.get_str() << " + " << w.get_str() << ", both on the heap";
+            EXPECT_TRUE(matches(heldY - x, w - v)) << w.get_str() << " - " << v.get_str() << ", both on the heap";
             EXPECT_TRUE(matches(x * y, v * w)) << v.get_str() << " * " << w.get_str();
             EXPECT_TRUE(matches(x / y, v / w)) << v.get_str() << " / " << w.get_str();
             EXPECT_TRUE(matches(x % y, v % w)) << v.get_str() << " % " << w.get_str();
