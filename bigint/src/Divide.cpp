@@ -45,6 +45,12 @@
 //     lower qhat.  This add-back is rare (about 2 / C of the steps on random
 //     data).
 //
+//     For divisors of eight digits and more, steps 3 and 4 take the quotient
+//     digits in pairs: the window u[j-1 .. j+n] of n+2 digits, below
+//     C^2 * v, gives an estimate of two digits from its top four digits by
+//     the top two of v, never too small and at most two too large, and one
+//     pass of multiply and subtract takes both off (see dividePair).
+//
 //  5. The remaining u[0 .. n-1], back in limbs less the padded one, divided
 //     by d is the remainder.
 //
@@ -125,18 +131,65 @@ using kernels::uint128;
 // best had been 16 limbs, which is 8 digits.
 constexpr std::size_t recursionThreshold = 12;
 
-// An estimate of floor(p / C) for p < C^2 (C = 10^18), by multiplication:
-// x = floor(p / 2^59) is below 2^61, and with reciprocal = floor(2^123 / C)
+// An estimate of floor(p / C) for p < 2C^2 (C = 10^18), by multiplication:
+// x = floor(p / 2^59) is below 2^62, and with reciprocal = floor(2^123 / C)
 // the high word of x * reciprocal is at most floor(p / C) and above
-// p / C - 0.576 - 2^-3 (the bits of p below 2^59 are worth less than 0.576
-// of C, and the reciprocal's rounding costs x / 2^64): floor(p / C) or one
-// below it, so that p - estimate * C lies in [0, 2C).
+// p / C - 1 - 0.576 - 2^-2 (the bits of p below 2^59 are worth less than
+// 0.576 of C, and the reciprocal's rounding costs x / 2^64): floor(p / C) or
+// one below it, so that p - estimate * C lies in [0, 2C).
 constexpr std::uint64_t reciprocalOfBaseSquared = static_cast<std::uint64_t>((uint128{1} << 123) / baseSquared);
 
 BIGINT_INLINE std::uint64_t estimateHighDigit(uint128 p) {
     const auto x = static_cast<std::uint64_t>(p >> 59);
     return static_cast<std::uint64_t>((uint128{x} * reciprocalOfBaseSquared) >> 64);
 }
+
+// Long division by a divisor D below 2^120, one digit of C = 10^18 at a
+// time with the remainder in 128 bits.  Each step divides N = R * C + u by D,
+// where R < D is the remainder so far and u the next digit, so the quotient
+// digit q is below C.  For D below 2^64, N < D * C fits in 128 bits with its
+// high word below D, and one hardware division gives q.  Otherwise let
+// t = bitlength(D) - 64 and T = floor(D / 2^t), a 64-bit divisor with its top
+// bit set, and estimate qhat = floor(floor(N / 2^t) / T).  As D >= T * 2^t,
+// qhat >= q; and N / (T * 2^t) - N / D < N / (T * D) < C / T < 1/8, so qhat
+// is q or q + 1.  N - qhat * D then lies in (-D, D), below 2^120 in
+// magnitude, so it is computed modulo 2^128 and its top bit says whether
+// qhat was one too large.  floor(N / 2^t) = floor(R / 2^t) * C +
+// floor(((R mod 2^t) * C + u) / 2^t) keeps every term within 128 bits, and it
+// is below 2^125, so its high word is below T as the hardware division needs.
+class WideDivisor {
+public:
+    BIGINT_INLINE explicit WideDivisor(uint128 divisor) : divisor_(divisor) {
+        const auto high = static_cast<std::uint64_t>(divisor >> 64);
+        shift_ = high == 0 ? 0 : 64 - std::countl_zero(high);
+        top_ = static_cast<std::uint64_t>(divisor >> shift_);
+        lowMask_ = (uint128{1} << shift_) - 1;
+    }
+
+    BIGINT_INLINE uint128 value() const { return divisor_; }
+
+    // The digit floor((rest * C + next) / D) for rest < D; rest becomes the
+    // remainder.
+    BIGINT_INLINE std::uint64_t step(uint128& rest, std::uint64_t next) const {
+        const uint128 scaled = (rest >> shift_) * baseSquared + (((rest & lowMask_) * baseSquared + next) >> shift_);
+        std::uint64_t ignored;
+        std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled),
+                                            top_, ignored);
+        uint128 difference = rest * baseSquared + next - uint128{digit} * divisor_;  // modulo 2^128
+        if ((difference >> 127) != 0) {
+            difference += divisor_;
+            --digit;
+        }
+        rest = difference;
+        return digit;
+    }
+
+private:
+    uint128 divisor_;
+    uint128 lowMask_;
+    std::uint64_t top_;
+    int shift_;
+};
 
 // pairs[0 .. count-1] = the digits of base C of factor times the limbs with
 // `pad` (0 or 1) zero limbs below them; count is enough for the product.
@@ -179,71 +232,162 @@ void fromPairs(int* limbs, std::size_t length, const std::uint64_t* pairs, std::
     }
 }
 
+// Steps 3 and 4 of algorithm D for one quotient digit: the window w holds
+// n + 1 digits, below C * V.  Returns the digit and leaves the remainder in
+// w[0 .. n-1], a zero digit above it.
+BIGINT_INLINE std::uint64_t divideStep(std::uint64_t* window, const std::uint64_t* v, std::size_t n) {
+    const std::uint64_t vTop = v[n - 1];
+    const std::uint64_t top = window[n];
+    const std::uint64_t next = window[n - 1];
+    std::uint64_t qhat;
+    std::uint64_t rhat;
+    if (top >= vTop) {
+        // Only equality is possible; the quotient digit is below C.
+        qhat = baseSquared - 1;
+        rhat = next + vTop;
+    } else {
+        const uint128 numerator = uint128{top} * baseSquared + next;
+        qhat = divide128By64(static_cast<std::uint64_t>(numerator >> 64), static_cast<std::uint64_t>(numerator),
+                             vTop, rhat);
+    }
+    if (n >= 2) {
+        const std::uint64_t vNext = v[n - 2];
+        while (rhat < baseSquared && uint128{qhat} * vNext > uint128{rhat} * baseSquared + window[n - 2]) {
+            --qhat;
+            rhat += vTop;
+        }
+    }
+
+    // Multiply and subtract, each product split on its own, roughly: its
+    // high digit h is the estimate above, and what it leaves below,
+    // p - h * C in [0, 2C), is taken off the window's digit together
+    // with the carry from the digit below.  That difference lies in
+    // [-3C, C) (h <= C - 2, so the carry is at most C + 1) and takes
+    // k = 0 to 3 times C to come into range, which adds k to the carry:
+    // the chain from digit to digit is three comparisons and an add.
+    // Against the product split exactly and a separate borrow: 31
+    // instructions a digit instead of 37, and 2n-by-n divisions at 10
+    // and 100 limbs 0.92 of the time (bench/bigint_bench, five rounds).
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint128 product = uint128{qhat} * v[i];
+        const std::uint64_t high = estimateHighDigit(product);
+        const std::uint64_t below = static_cast<std::uint64_t>(product) - high * baseSquared;
+        const auto difference = static_cast<std::int64_t>(window[i] - below - carry);
+        constexpr auto c = static_cast<std::int64_t>(baseSquared);
+        const std::uint64_t k = std::uint64_t{difference < 0} + std::uint64_t{difference < -c} +
+                                std::uint64_t{difference < -2 * c};
+        window[i] = static_cast<std::uint64_t>(difference) + k * baseSquared;
+        carry = high + k;
+    }
+    auto rest = static_cast<std::int64_t>(window[n] - carry);
+    while (rest < 0) {
+        // qhat was too large (once at most, as refined above): add v back.
+        --qhat;
+        std::uint64_t overflow = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t sum = window[i] + v[i] + overflow;
+            overflow = sum >= baseSquared;
+            window[i] = sum - overflow * baseSquared;
+        }
+        rest += static_cast<std::int64_t>(overflow);
+    }
+    window[n] = static_cast<std::uint64_t>(rest);
+    return qhat;
+}
+
+// Two quotient digits at once, for divisors of two digits or more: the
+// window w holds n + 2 digits, below C^2 * V.  The pair is estimated as a
+// whole and taken off in one pass, where one digit at a time would pass over
+// the window twice:
+//
+//  - qhat = floor(U1 / V1), at most C^2 - 1, for the top four digits U1 of
+//    the window and the top two V1 of V, by long division (`top` divides by
+//    V1).  As in the basic step of the recursive method, qhat is never below
+//    the true pair of digits Q and at most two above it, because V1 is at
+//    least C^2 / 2.  On random operands about one estimate in four is one
+//    too large and one in a hundred two, each costing a pass that adds V
+//    back, a sum without products.  U1 / V1 reaches C^2 only when the
+//    window's top two digits equal V1, after a remainder just below V.
+//  - Multiply and subtract with the digits (h, l) of qhat: the product's
+//    digit i is l * v[i] + h * v[i-1], below 2C^2, so that its split (as in
+//    divideStep) leaves a high digit below 2C and a rest in [0, 2C), and the
+//    difference d at digit i lies in (-(4C + 4), C).  k = floor((C - 1 - d)
+//    / C), 0 to 5, times C brings it into range, and the carry stays below
+//    2C + 5.  k comes from a division by the constant, a multiplication,
+//    which takes fewer instructions than five comparisons.
+void dividePair(std::uint64_t* window, const std::uint64_t* v, std::size_t n, const WideDivisor& top,
+                std::uint64_t& high, std::uint64_t& low) {
+    const uint128 head = uint128{window[n + 1]} * baseSquared + window[n];
+    if (head >= top.value()) {
+        high = low = baseSquared - 1;  // U1 / V1 is C^2 or more
+    } else {
+        uint128 rest = head;
+        high = top.step(rest, window[n - 1]);
+        low = top.step(rest, window[n - 2]);
+    }
+
+    std::uint64_t carry = 0;
+    const auto takeOff = [window, &carry](std::size_t i, uint128 product) {
+        const std::uint64_t productHigh = estimateHighDigit(product);
+        const std::uint64_t below = static_cast<std::uint64_t>(product) - productHigh * baseSquared;
+        const std::uint64_t difference = window[i] - below - carry;  // modulo 2^64
+        const std::uint64_t k = (baseSquared - 1 - difference) / baseSquared;
+        window[i] = difference + k * baseSquared;
+        carry = productHigh + k;
+    };
+    takeOff(0, uint128{low} * v[0]);
+    for (std::size_t i = 1; i < n; ++i) {
+        takeOff(i, uint128{low} * v[i] + uint128{high} * v[i - 1]);
+    }
+    takeOff(n, uint128{high} * v[n - 1]);
+    auto rest = static_cast<std::int64_t>(window[n + 1] - carry);
+    while (rest < 0) {
+        // qhat was too large (twice at most): add v back.
+        if (low == 0) {
+            low = baseSquared - 1;
+            --high;
+        } else {
+            --low;
+        }
+        std::uint64_t overflow = 0;
+        for (std::size_t i = 0; i <= n; ++i) {
+            const std::uint64_t sum = window[i] + (i < n ? v[i] : 0) + overflow;
+            overflow = sum >= baseSquared;
+            window[i] = sum - overflow * baseSquared;
+        }
+        rest += static_cast<std::int64_t>(overflow);
+    }
+    window[n + 1] = static_cast<std::uint64_t>(rest);
+}
+
+// From this many divisor digits the quotient digits go in pairs.  Measured
+// by 2n-by-n divisions, with pairs from 8 digits against none: a tenth fewer
+// instructions at 100 limbs (callgrind), whose recursion ends in blocks of 6
+// quotient digits by 12, and 0.93-0.97 of the time for a / b there, 0.93-0.94
+// for a % b and 0.94-0.97 at 1000 limbs (bench/bigint_bench, three
+// alternating rounds); 0.93 at 16 limbs and 0.90 at 32 in a harness of the
+// same loop.  With pairs from 2 digits, a / b at 10 limbs (a divisor of 5)
+// took 1.05-1.08 times as long: there the estimate of a pair waits longer
+// than the pass it saves.
+constexpr std::size_t pairedStepMinimum = 8;
+
 // Steps 3 and 4 of algorithm D on digits: u holds U, n + m digits with
 // U < C^m * V, and v holds V, n >= 1 digits with a top digit of at least
 // C/2.  Writes the m quotient digits to q and leaves the remainder in
-// u[0 .. n-1], zero digits above it.
+// u[0 .. n-1], zero digits above it.  The digits go in pairs from the top
+// for divisors of pairedStepMinimum digits or more, and one at a time
+// otherwise and for the last of an odd count.
 void divideDigits(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q) {
-    const std::uint64_t vTop = v[n - 1];
-    for (std::size_t j = m; j-- > 0;) {
-        std::uint64_t* window = u + j;
-        const std::uint64_t top = window[n];
-        const std::uint64_t next = window[n - 1];
-        std::uint64_t qhat;
-        std::uint64_t rhat;
-        if (top >= vTop) {
-            // Only equality is possible; the quotient digit is below C.
-            qhat = baseSquared - 1;
-            rhat = next + vTop;
-        } else {
-            const uint128 numerator = uint128{top} * baseSquared + next;
-            qhat = divide128By64(static_cast<std::uint64_t>(numerator >> 64), static_cast<std::uint64_t>(numerator),
-                                 vTop, rhat);
+    std::size_t j = m;
+    if (n >= pairedStepMinimum) {
+        const WideDivisor top(uint128{v[n - 1]} * baseSquared + v[n - 2]);
+        for (; j >= 2; j -= 2) {
+            dividePair(u + j - 2, v, n, top, q[j - 1], q[j - 2]);
         }
-        if (n >= 2) {
-            const std::uint64_t vNext = v[n - 2];
-            while (rhat < baseSquared && uint128{qhat} * vNext > uint128{rhat} * baseSquared + window[n - 2]) {
-                --qhat;
-                rhat += vTop;
-            }
-        }
-
-        // Multiply and subtract, each product split on its own, roughly: its
-        // high digit h is the estimate above, and what it leaves below,
-        // p - h * C in [0, 2C), is taken off the window's digit together
-        // with the carry from the digit below.  That difference lies in
-        // [-3C, C) (h <= C - 2, so the carry is at most C + 1) and takes
-        // k = 0 to 3 times C to come into range, which adds k to the carry:
-        // the chain from digit to digit is three comparisons and an add.
-        // Against the product split exactly and a separate borrow: 31
-        // instructions a digit instead of 37, and 2n-by-n divisions at 10
-        // and 100 limbs 0.92 of the time (bench/bigint_bench, five rounds).
-        std::uint64_t carry = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const uint128 product = uint128{qhat} * v[i];
-            const std::uint64_t high = estimateHighDigit(product);
-            const std::uint64_t below = static_cast<std::uint64_t>(product) - high * baseSquared;
-            const auto difference = static_cast<std::int64_t>(window[i] - below - carry);
-            constexpr auto c = static_cast<std::int64_t>(baseSquared);
-            const std::uint64_t k = std::uint64_t{difference < 0} + std::uint64_t{difference < -c} +
-                                    std::uint64_t{difference < -2 * c};
-            window[i] = static_cast<std::uint64_t>(difference) + k * baseSquared;
-            carry = high + k;
-        }
-        auto rest = static_cast<std::int64_t>(window[n] - carry);
-        while (rest < 0) {
-            // qhat was too large (once at most, as refined above): add v back.
-            --qhat;
-            std::uint64_t overflow = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint64_t sum = window[i] + v[i] + overflow;
-                overflow = sum >= baseSquared;
-                window[i] = sum - overflow * baseSquared;
-            }
-            rest += static_cast<std::int64_t>(overflow);
-        }
-        window[n] = static_cast<std::uint64_t>(rest);
-        q[j] = qhat;
+    }
+    while (j-- > 0) {
+        q[j] = divideStep(u + j, v, n);
     }
 }
 
@@ -364,21 +508,7 @@ void storeDigits(InfInt& result, const std::uint64_t* digits, std::size_t count,
 
 // Dividends of up to eight limbs by non-zero divisors of up to four (below
 // 10^36 < 2^120): long division by digits of C = 10^18 with the remainder in
-// 128 bits, in place of algorithm D and its normalisation.
-//
-// Each step divides N = R * C + u by D, where R < D is the remainder so far
-// and u the next digit, so the quotient digit q is below C.  For D below 2^64,
-// N < D * C fits in 128 bits with its high word below D, and one hardware
-// division gives q.  Otherwise let t = bitlength(D) - 64 and T = floor(D / 2^t),
-// a 64-bit divisor with its top bit set, and estimate
-// qhat = floor(floor(N / 2^t) / T).  As D >= T * 2^t, qhat >= q; and
-// N / (T * 2^t) - N / D < N / (T * D) < C / T < 1/8, so qhat is q or q + 1.
-// N - qhat * D then lies in (-D, D), below 2^120 in magnitude, so it is
-// computed modulo 2^128 and its top bit says whether qhat was one too large.
-// floor(N / 2^t) = floor(R / 2^t) * C + floor(((R mod 2^t) * C + u) / 2^t)
-// keeps every term within 128 bits, and it is below 2^125, so its high word
-// is below T as the hardware division needs.
-//
+// 128 bits (WideDivisor), in place of algorithm D and its normalisation.
 // u holds the uCount limbs of the dividend and v the divisor, not 0, both
 // zero-filled; the (uCount + 1) / 2 digits of the quotient go to `digits`,
 // zero-filled, and the remainder is returned.
@@ -387,32 +517,16 @@ inline uint128 divideShortDigits(const std::uint32_t (&u)[2 * shortLimbs], std::
     auto digitAt = [](const std::uint32_t* limbs, std::size_t j) {
         return std::uint64_t{limbs[2 * j + 1]} * base + limbs[2 * j];
     };
-    const uint128 divisor = uint128{digitAt(v, 1)} * baseSquared + digitAt(v, 0);
-    const auto divisorHigh = static_cast<std::uint64_t>(divisor >> 64);
-    const int shift = divisorHigh == 0 ? 0 : 64 - std::countl_zero(divisorHigh);
-    const auto divisorTop = static_cast<std::uint64_t>(divisor >> shift);
-    const uint128 lowMask = (uint128{1} << shift) - 1;
-
+    const WideDivisor divisor(uint128{digitAt(v, 1)} * baseSquared + digitAt(v, 0));
     const std::size_t count = (uCount + 1) / 2;  // digits of the dividend
     std::fill(digits, digits + shortLimbs, 0);
     std::size_t j = count;
     uint128 rest = 0;
-    if (digitAt(u, count - 1) < divisor) {
+    if (digitAt(u, count - 1) < divisor.value()) {
         rest = digitAt(u, --j);  // a top digit below the divisor gives quotient digit 0
     }
     while (j-- > 0) {
-        const std::uint64_t next = digitAt(u, j);
-        const uint128 scaled = (rest >> shift) * baseSquared + (((rest & lowMask) * baseSquared + next) >> shift);
-        std::uint64_t ignored;
-        std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(scaled >> 64),
-                                            static_cast<std::uint64_t>(scaled), divisorTop, ignored);
-        uint128 difference = rest * baseSquared + next - uint128{digit} * divisor;  // modulo 2^128
-        if ((difference >> 127) != 0) {
-            difference += divisor;
-            --digit;
-        }
-        rest = difference;
-        digits[j] = digit;
+        digits[j] = divisor.step(rest, digitAt(u, j));
     }
     return rest;
 }

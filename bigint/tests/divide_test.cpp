@@ -216,6 +216,38 @@ TEST(Divide, AddBackStepOnPairs) {
     }
 }
 
+// Divisors of eight pairs and more take the quotient two pairs at a time,
+// estimated from the top four pairs of the window by the top two of the
+// divisor, V1: never too small, at most two too large, and C^2 - 1 once the
+// window's top two pairs reach V1.  Built to reach that clamp and two
+// add-backs: a divisor whose pairs below V1 are all C - 1 and a dividend
+// (a + 1) * v - 1 (a remainder whose top two pairs are V1) over two pairs.
+TEST(Divide, PairedStepsAtTheirClamp) {
+    Random rng = seededRandom();
+    const mpz_class C2 = power(B, 4);
+    for (int round = 0; round < 300 && !::testing::Test::HasFailure(); ++round) {
+        const unsigned long limbs = 16 + 2 * static_cast<unsigned long>(rng.between(0, 8));  // no padding
+        mpz_class top = static_cast<long>(rng.between(500000000, M));  // no scaling
+        for (int k = 0; k < 3; ++k) {
+            top = top * B + rng.limb();
+        }
+        const mpz_class y = (top + 1) * power(B, limbs - 4) - 1;
+        const std::size_t aLength = static_cast<std::size_t>(rng.between(1, 6));
+        const mpz_class a = rng.chance(20) ? mpz_class(0) : denotedValue(makeLimbs(rng, aLength, randomShape(rng)), true);
+        mpz_class below;
+        switch (rng.between(0, 2)) {
+            case 0: below = 0; break;
+            case 1: below = C2 - 1; break;
+            default: below = denotedValue(makeLimbs(rng, 4, Shape::random), true); break;
+        }
+        mpz_class x = ((a + 1) * y - 1) * C2 + below;
+        if (rng.chance(50)) {
+            x = -x;
+        }
+        EXPECT_TRUE(dividesLikeGmp(x, rng.chance(50) ? mpz_class(-y) : y)) << limbs << " limbs, a = " << a.get_str();
+    }
+}
+
 // Dividends built as b * q + r for quotients of chosen limb patterns (limbs
 // of 999999999 make every estimate hit its upper clamp; limbs of 0 give
 // zero quotient limbs) and remainders just below the divisor or small.
