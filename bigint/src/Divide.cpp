@@ -232,6 +232,52 @@ void fromPairs(int* limbs, std::size_t length, const std::uint64_t* pairs, std::
     }
 }
 
+// Digit sequences for the recursive method and the add-backs of algorithm D: a += b and a -= b in place over
+// aLength >= bLength digits, returning the carry or borrow out of the top
+// digit (past b's digits only the carry or borrow moves on, and it stops
+// where it is absorbed); the order of two sequences of the same length.
+std::uint64_t addDigits(std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
+    std::uint64_t carry = 0;
+    std::size_t i = 0;
+    for (; i < bLength; ++i) {
+        const std::uint64_t sum = a[i] + b[i] + carry;
+        carry = sum >= baseSquared;
+        a[i] = sum - (carry ? baseSquared : 0);
+    }
+    for (; carry != 0 && i < aLength; ++i) {
+        carry = a[i] == baseSquared - 1;
+        a[i] = carry ? 0 : a[i] + 1;
+    }
+    return carry;
+}
+
+std::uint64_t subtractDigits(std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
+    std::uint64_t borrow = 0;
+    std::size_t i = 0;
+    for (; i < bLength; ++i) {
+        const std::uint64_t subtrahend = b[i] + borrow;
+        borrow = a[i] < subtrahend;
+        a[i] = a[i] - subtrahend + (borrow ? baseSquared : 0);
+    }
+    for (; borrow != 0 && i < aLength; ++i) {
+        borrow = a[i] == 0;
+        a[i] = borrow ? baseSquared - 1 : a[i] - 1;
+    }
+    return borrow;
+}
+
+// One, as a sequence of one digit: a quotient steps down by it.
+constexpr std::uint64_t one = 1;
+
+int compareDigits(const std::uint64_t* a, const std::uint64_t* b, std::size_t length) {
+    for (std::size_t k = length; k-- > 0;) {
+        if (a[k] != b[k]) {
+            return a[k] < b[k] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
 // Steps 3 and 4 of algorithm D for one quotient digit: the window w holds
 // n + 1 digits, below C * V.  Returns the digit and leaves the remainder in
 // w[0 .. n-1], a zero digit above it.
@@ -317,7 +363,9 @@ BIGINT_INLINE std::uint64_t divideStep(std::uint64_t* window, const std::uint64_
 //    2C + 5.  k comes from a division by the constant, a multiplication,
 //    which takes fewer instructions than five comparisons.
 void dividePair(std::uint64_t* window, const std::uint64_t* v, std::size_t n, const WideDivisor& top,
-                std::uint64_t& high, std::uint64_t& low) {
+                std::uint64_t* quotient) {
+    std::uint64_t high;
+    std::uint64_t low;
     const uint128 head = uint128{window[n + 1]} * baseSquared + window[n];
     if (head >= top.value()) {
         high = low = baseSquared - 1;  // U1 / V1 is C^2 or more
@@ -326,6 +374,8 @@ void dividePair(std::uint64_t* window, const std::uint64_t* v, std::size_t n, co
         high = top.step(rest, window[n - 1]);
         low = top.step(rest, window[n - 2]);
     }
+    quotient[0] = low;
+    quotient[1] = high;
 
     std::uint64_t carry = 0;
     const auto takeOff = [window, &carry](std::size_t i, uint128 product) {
@@ -344,19 +394,8 @@ void dividePair(std::uint64_t* window, const std::uint64_t* v, std::size_t n, co
     auto rest = static_cast<std::int64_t>(window[n + 1] - carry);
     while (rest < 0) {
         // qhat was too large (twice at most): add v back.
-        if (low == 0) {
-            low = baseSquared - 1;
-            --high;
-        } else {
-            --low;
-        }
-        std::uint64_t overflow = 0;
-        for (std::size_t i = 0; i <= n; ++i) {
-            const std::uint64_t sum = window[i] + (i < n ? v[i] : 0) + overflow;
-            overflow = sum >= baseSquared;
-            window[i] = sum - overflow * baseSquared;
-        }
-        rest += static_cast<std::int64_t>(overflow);
+        subtractDigits(quotient, 2, &one, 1);
+        rest += static_cast<std::int64_t>(addDigits(window, n + 1, v, n));
     }
     window[n + 1] = static_cast<std::uint64_t>(rest);
 }
@@ -383,55 +422,12 @@ void divideDigits(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::
     if (n >= pairedStepMinimum) {
         const WideDivisor top(uint128{v[n - 1]} * baseSquared + v[n - 2]);
         for (; j >= 2; j -= 2) {
-            dividePair(u + j - 2, v, n, top, q[j - 1], q[j - 2]);
+            dividePair(u + j - 2, v, n, top, q + j - 2);
         }
     }
     while (j-- > 0) {
         q[j] = divideStep(u + j, v, n);
     }
-}
-
-// Digit sequences for the recursive method: a += b and a -= b in place over
-// aLength >= bLength digits, returning the carry or borrow out of the top
-// digit (past b's digits only the carry or borrow moves on, and it stops
-// where it is absorbed); the order of two sequences of the same length.
-std::uint64_t addDigits(std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
-    std::uint64_t carry = 0;
-    std::size_t i = 0;
-    for (; i < bLength; ++i) {
-        const std::uint64_t sum = a[i] + b[i] + carry;
-        carry = sum >= baseSquared;
-        a[i] = sum - (carry ? baseSquared : 0);
-    }
-    for (; carry != 0 && i < aLength; ++i) {
-        carry = a[i] == baseSquared - 1;
-        a[i] = carry ? 0 : a[i] + 1;
-    }
-    return carry;
-}
-
-std::uint64_t subtractDigits(std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
-    std::uint64_t borrow = 0;
-    std::size_t i = 0;
-    for (; i < bLength; ++i) {
-        const std::uint64_t subtrahend = b[i] + borrow;
-        borrow = a[i] < subtrahend;
-        a[i] = a[i] - subtrahend + (borrow ? baseSquared : 0);
-    }
-    for (; borrow != 0 && i < aLength; ++i) {
-        borrow = a[i] == 0;
-        a[i] = borrow ? baseSquared - 1 : a[i] - 1;
-    }
-    return borrow;
-}
-
-int compareDigits(const std::uint64_t* a, const std::uint64_t* b, std::size_t length) {
-    for (std::size_t k = length; k-- > 0;) {
-        if (a[k] != b[k]) {
-            return a[k] < b[k] ? -1 : 1;
-        }
-    }
-    return 0;
 }
 
 void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q,
@@ -460,7 +456,6 @@ void divideShortQuotient(std::uint64_t* u, std::size_t m, const std::uint64_t* v
     kernels::multiplyDigits(scratch, q, m, v, k, limbScratch);
     std::uint64_t negative = subtractDigits(u, n + m, scratch, n);
     while (negative != 0) {
-        static constexpr std::uint64_t one = 1;
         subtractDigits(q, m, &one, 1);
         // The carry out of the top digit cancels the borrow once the
         // difference is back at zero or above.
