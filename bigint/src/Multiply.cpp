@@ -442,12 +442,19 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
 // For the header's short products by an int whose result grows past the
 // inline limbs.
 InfInt InfInt::withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative) {
-    const std::uint32_t limb[shortLimbs + 2] = {limbs.limb[0], limbs.limb[1], limbs.limb[2], limbs.limb[3],
-                                                static_cast<std::uint32_t>(carry % kernels::base),
-                                                static_cast<std::uint32_t>(carry / kernels::base)};
+    // carry is not 0, so its low limb is not 0 when its high one is.
+    const std::uint32_t high = static_cast<std::uint32_t>(carry / kernels::base);
     InfInt result{Empty{}};
-    storeLimbs(result, limb, shortLimbs + 2, negative);
+    result.limbs.resizeForOverwrite(shortLimbs + 2);  // both carry limbs are written
+    int* limb = result.limbs.data();
+    for (std::size_t i = 0; i < shortLimbs; ++i) {
+        limb[i] = static_cast<int>(limbs.limb[i]);
+    }
+    limb[shortLimbs] = static_cast<int>(carry - std::uint64_t{high} * kernels::base);
+    limb[shortLimbs + 1] = static_cast<int>(high);
+    result.limbs.resize(shortLimbs + 1 + static_cast<std::size_t>(high != 0));
     result.limbs.setNote(wideNote);  // at least 10^36
+    result.nonNegative = !negative;
     return result;
 }
 

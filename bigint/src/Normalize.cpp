@@ -115,9 +115,11 @@ void InfInt::correct(bool trimOnly, bool signValid) {
 }
 
 void InfInt::noteMagnitude() noexcept {
-    // Four limbs and more are beyond 2^64; three are below 10^27 < 2^90.
+    // Four limbs and more are beyond 2^64, and so are three with a top limb
+    // above 18 (19 * 10^18 > 2^64), as most of them have; the others are
+    // below 10^27 < 2^90.
     const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
-    if (count > 3) {
+    if (count > 3 || (count == 3 && limbs.limb(2) > 18)) {
         limbs.setNote(wideNote);
         return;
     }
