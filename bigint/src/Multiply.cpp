@@ -442,7 +442,8 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
 // For the header's short products by an int whose result grows past the
 // inline limbs.
 InfInt InfInt::withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative) {
-    // carry is not 0, so its low limb is not 0 when its high one is.
+    // carry is not 0: when its high limb is 0, its low one is not, so the
+    // value comes out trimmed either way.
     const std::uint32_t high = static_cast<std::uint32_t>(carry / kernels::base);
     InfInt result{Empty{}};
     result.limbs.resizeForOverwrite(shortLimbs + 2);  // both carry limbs are written
