@@ -232,10 +232,11 @@ void fromPairs(int* limbs, std::size_t length, const std::uint64_t* pairs, std::
     }
 }
 
-// Digit sequences for the recursive method and the add-backs of algorithm D: a += b and a -= b in place over
-// aLength >= bLength digits, returning the carry or borrow out of the top
-// digit (past b's digits only the carry or borrow moves on, and it stops
-// where it is absorbed); the order of two sequences of the same length.
+// Digit sequences for the recursive method and the add-backs of algorithm D:
+// a += b and a -= b in place over aLength >= bLength digits, returning the
+// carry or borrow out of the top digit (past b's digits only the carry or
+// borrow moves on, and it stops where it is absorbed); the order of two
+// sequences of the same length.
 std::uint64_t addDigits(std::uint64_t* a, std::size_t aLength, const std::uint64_t* b, std::size_t bLength) {
     std::uint64_t carry = 0;
     std::size_t i = 0;
