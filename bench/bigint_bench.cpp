@@ -57,6 +57,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -91,6 +92,20 @@ public:
 private:
     mpz_t value_;
 };
+
+// A value of InfInt or mpz_class from its decimal text.
+template <class Value>
+Value makeValue(const std::string& text) {
+    if constexpr (std::is_same_v<Value, InfInt>) {
+        return InfInt(text);
+    } else {
+        return mpz_class(text, 10);
+    }
+}
+
+// The value type of the peers that use their natural operators.
+template <Peer P>
+using NaturalValue = std::conditional_t<P == Peer::InfInt, InfInt, mpz_class>;
 
 // The decimal texts of the operands of one size.
 struct Operands {
@@ -146,13 +161,7 @@ std::size_t limbsOf(const benchmark::State& state) { return static_cast<std::siz
 template <Peer P>
 void BM_Construct(benchmark::State& state) {
     std::string text = operandsOf(state).a;
-    if constexpr (P == Peer::InfInt) {
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(text);
-            InfInt value(text);
-            benchmark::DoNotOptimize(value);
-        }
-    } else if constexpr (P == Peer::Mpz) {
+    if constexpr (P == Peer::Mpz) {
         Mpz value;
         value.reserveDecimalLimbs(limbsOf(state));
         for (auto _ : state) {
@@ -163,7 +172,7 @@ void BM_Construct(benchmark::State& state) {
     } else {
         for (auto _ : state) {
             benchmark::DoNotOptimize(text);
-            mpz_class value(text, 10);
+            NaturalValue<P> value = makeValue<NaturalValue<P>>(text);
             benchmark::DoNotOptimize(value);
         }
     }
@@ -172,14 +181,7 @@ void BM_Construct(benchmark::State& state) {
 template <Peer P>
 void BM_ToString(benchmark::State& state) {
     const Operands& operands = operandsOf(state);
-    if constexpr (P == Peer::InfInt) {
-        InfInt a(operands.a);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(a);
-            std::string text = a.toString();
-            benchmark::DoNotOptimize(text);
-        }
-    } else if constexpr (P == Peer::Mpz) {
+    if constexpr (P == Peer::Mpz) {
         Mpz a(operands.a);
         std::vector<char> buffer(mpz_sizeinbase(a, 10) + 2);
         for (auto _ : state) {
@@ -188,10 +190,16 @@ void BM_ToString(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     } else {
-        mpz_class a(operands.a, 10);
+        NaturalValue<P> a = makeValue<NaturalValue<P>>(operands.a);
         for (auto _ : state) {
             benchmark::DoNotOptimize(a);
-            std::string text = a.get_str();
+            std::string text = [&a] {
+                if constexpr (P == Peer::InfInt) {
+                    return a.toString();
+                } else {
+                    return a.get_str();
+                }
+            }();
             benchmark::DoNotOptimize(text);
         }
     }
@@ -200,16 +208,7 @@ void BM_ToString(benchmark::State& state) {
 template <Peer P>
 void BM_Compare(benchmark::State& state) {
     const Operands& operands = operandsOf(state);
-    if constexpr (P == Peer::InfInt) {
-        InfInt a(operands.a);
-        InfInt b(operands.aPlusOne);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(a);
-            benchmark::DoNotOptimize(b);
-            bool less = a < b;
-            benchmark::DoNotOptimize(less);
-        }
-    } else if constexpr (P == Peer::Mpz) {
+    if constexpr (P == Peer::Mpz) {
         Mpz a(operands.a);
         Mpz b(operands.aPlusOne);
         for (auto _ : state) {
@@ -219,8 +218,8 @@ void BM_Compare(benchmark::State& state) {
             benchmark::DoNotOptimize(less);
         }
     } else {
-        mpz_class a(operands.a, 10);
-        mpz_class b(operands.aPlusOne, 10);
+        NaturalValue<P> a = makeValue<NaturalValue<P>>(operands.a);
+        NaturalValue<P> b = makeValue<NaturalValue<P>>(operands.aPlusOne);
         for (auto _ : state) {
             benchmark::DoNotOptimize(a);
             benchmark::DoNotOptimize(b);
@@ -230,58 +229,64 @@ void BM_Compare(benchmark::State& state) {
     }
 }
 
-// r = a OP b for the binary operators whose operands are a and b.
-enum class Binary { Add, Sub, Mul };
+// r = x OP y for the binary operators: x and y are a and b for the sum,
+// the difference and the product, and the dividend and the divisor for the
+// quotient and the remainder.
+enum class Binary { Add, Sub, Mul, Div, Mod };
+
+template <Binary Op>
+const std::string& leftOperand(const Operands& operands) {
+    return Op == Binary::Div || Op == Binary::Mod ? operands.dividend : operands.a;
+}
+
+template <Binary Op>
+const std::string& rightOperand(const Operands& operands) {
+    return Op == Binary::Div || Op == Binary::Mod ? operands.divisor : operands.b;
+}
 
 template <Peer P, Binary Op>
 void binaryBenchmark(benchmark::State& state) {
     const Operands& operands = operandsOf(state);
-    if constexpr (P == Peer::InfInt) {
-        InfInt a(operands.a);
-        InfInt b(operands.b);
-        InfInt r;
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(a);
-            benchmark::DoNotOptimize(b);
-            if constexpr (Op == Binary::Add) {
-                r = a + b;
-            } else if constexpr (Op == Binary::Sub) {
-                r = a - b;
-            } else {
-                r = a * b;
-            }
-            benchmark::DoNotOptimize(r);
-        }
-    } else if constexpr (P == Peer::Mpz) {
-        Mpz a(operands.a);
-        Mpz b(operands.b);
+    const std::string& left = leftOperand<Op>(operands);
+    const std::string& right = rightOperand<Op>(operands);
+    if constexpr (P == Peer::Mpz) {
+        Mpz x(left);
+        Mpz y(right);
         Mpz r;
         r.reserveDecimalLimbs(2 * limbsOf(state) + 1);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(a);
-            benchmark::DoNotOptimize(b);
+            benchmark::DoNotOptimize(x);
+            benchmark::DoNotOptimize(y);
             if constexpr (Op == Binary::Add) {
-                mpz_add(r, a, b);
+                mpz_add(r, x, y);
             } else if constexpr (Op == Binary::Sub) {
-                mpz_sub(r, a, b);
+                mpz_sub(r, x, y);
+            } else if constexpr (Op == Binary::Mul) {
+                mpz_mul(r, x, y);
+            } else if constexpr (Op == Binary::Div) {
+                mpz_tdiv_q(r, x, y);
             } else {
-                mpz_mul(r, a, b);
+                mpz_tdiv_r(r, x, y);
             }
             benchmark::ClobberMemory();
         }
     } else {
-        mpz_class a(operands.a, 10);
-        mpz_class b(operands.b, 10);
-        mpz_class r;
+        NaturalValue<P> x = makeValue<NaturalValue<P>>(left);
+        NaturalValue<P> y = makeValue<NaturalValue<P>>(right);
+        NaturalValue<P> r;
         for (auto _ : state) {
-            benchmark::DoNotOptimize(a);
-            benchmark::DoNotOptimize(b);
+            benchmark::DoNotOptimize(x);
+            benchmark::DoNotOptimize(y);
             if constexpr (Op == Binary::Add) {
-                r = a + b;
+                r = x + y;
             } else if constexpr (Op == Binary::Sub) {
-                r = a - b;
+                r = x - y;
+            } else if constexpr (Op == Binary::Mul) {
+                r = x * y;
+            } else if constexpr (Op == Binary::Div) {
+                r = x / y;
             } else {
-                r = a * b;
+                r = x % y;
             }
             benchmark::DoNotOptimize(r);
         }
@@ -289,34 +294,9 @@ void binaryBenchmark(benchmark::State& state) {
 }
 
 template <Peer P>
-void BM_Add(benchmark::State& state) {
-    binaryBenchmark<P, Binary::Add>(state);
-}
-
-template <Peer P>
-void BM_Sub(benchmark::State& state) {
-    binaryBenchmark<P, Binary::Sub>(state);
-}
-
-template <Peer P>
-void BM_Mul(benchmark::State& state) {
-    binaryBenchmark<P, Binary::Mul>(state);
-}
-
-template <Peer P>
 void BM_AddAssign(benchmark::State& state) {
     const Operands& operands = operandsOf(state);
-    if constexpr (P == Peer::InfInt) {
-        InfInt x(operands.a);
-        InfInt addends[2] = {InfInt(operands.b), InfInt(operands.negativeB)};
-        unsigned which = 0;
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(addends[which]);
-            x += addends[which];
-            which ^= 1u;
-            benchmark::DoNotOptimize(x);
-        }
-    } else if constexpr (P == Peer::Mpz) {
+    if constexpr (P == Peer::Mpz) {
         Mpz x(operands.a);
         x.reserveDecimalLimbs(limbsOf(state) + 1);
         Mpz b(operands.b);
@@ -329,8 +309,9 @@ void BM_AddAssign(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     } else {
-        mpz_class x(operands.a, 10);
-        mpz_class addends[2] = {mpz_class(operands.b, 10), mpz_class(operands.negativeB, 10)};
+        using Value = NaturalValue<P>;
+        Value x = makeValue<Value>(operands.a);
+        Value addends[2] = {makeValue<Value>(operands.b), makeValue<Value>(operands.negativeB)};
         unsigned which = 0;
         for (auto _ : state) {
             benchmark::DoNotOptimize(addends[which]);
@@ -345,18 +326,7 @@ template <Peer P>
 void BM_Increment(benchmark::State& state) {
     const Operands& operands = operandsOf(state);
     std::uint32_t steps = 0;
-    if constexpr (P == Peer::InfInt) {
-        const InfInt start(operands.counter);
-        InfInt x(start);
-        for (auto _ : state) {
-            InfInt old = x++;
-            benchmark::DoNotOptimize(old);
-            if (++steps == restartEvery) {
-                steps = 0;
-                x = start;
-            }
-        }
-    } else if constexpr (P == Peer::Mpz) {
+    if constexpr (P == Peer::Mpz) {
         const Mpz start(operands.counter);
         Mpz x;
         mpz_set(x, start);
@@ -369,10 +339,11 @@ void BM_Increment(benchmark::State& state) {
             }
         }
     } else {
-        const mpz_class start(operands.counter, 10);
-        mpz_class x(start);
+        using Value = NaturalValue<P>;
+        const Value start = makeValue<Value>(operands.counter);
+        Value x(start);
         for (auto _ : state) {
-            mpz_class old = x++;
+            Value old = x++;
             benchmark::DoNotOptimize(old);
             if (++steps == restartEvery) {
                 steps = 0;
@@ -386,16 +357,7 @@ template <Peer P>
 void BM_MulInt(benchmark::State& state) {
     const Operands& operands = operandsOf(state);
     int factor = 987654321;
-    if constexpr (P == Peer::InfInt) {
-        InfInt a(operands.a);
-        InfInt r;
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(a);
-            benchmark::DoNotOptimize(factor);
-            r = a * factor;
-            benchmark::DoNotOptimize(r);
-        }
-    } else if constexpr (P == Peer::Mpz) {
+    if constexpr (P == Peer::Mpz) {
         Mpz a(operands.a);
         Mpz r;
         r.reserveDecimalLimbs(limbsOf(state) + 1);
@@ -406,8 +368,8 @@ void BM_MulInt(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     } else {
-        mpz_class a(operands.a, 10);
-        mpz_class r;
+        NaturalValue<P> a = makeValue<NaturalValue<P>>(operands.a);
+        NaturalValue<P> r;
         for (auto _ : state) {
             benchmark::DoNotOptimize(a);
             benchmark::DoNotOptimize(factor);
@@ -417,78 +379,10 @@ void BM_MulInt(benchmark::State& state) {
     }
 }
 
-// q = x / y or r = x % y, x of twice the size of y.
-template <Peer P, bool Quotient>
-void divisionBenchmark(benchmark::State& state) {
-    const Operands& operands = operandsOf(state);
-    if constexpr (P == Peer::InfInt) {
-        InfInt x(operands.dividend);
-        InfInt y(operands.divisor);
-        InfInt result;
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(x);
-            benchmark::DoNotOptimize(y);
-            if constexpr (Quotient) {
-                result = x / y;
-            } else {
-                result = x % y;
-            }
-            benchmark::DoNotOptimize(result);
-        }
-    } else if constexpr (P == Peer::Mpz) {
-        Mpz x(operands.dividend);
-        Mpz y(operands.divisor);
-        Mpz result;
-        result.reserveDecimalLimbs(limbsOf(state) + 1);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(x);
-            benchmark::DoNotOptimize(y);
-            if constexpr (Quotient) {
-                mpz_tdiv_q(result, x, y);
-            } else {
-                mpz_tdiv_r(result, x, y);
-            }
-            benchmark::ClobberMemory();
-        }
-    } else {
-        mpz_class x(operands.dividend, 10);
-        mpz_class y(operands.divisor, 10);
-        mpz_class result;
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(x);
-            benchmark::DoNotOptimize(y);
-            if constexpr (Quotient) {
-                result = x / y;
-            } else {
-                result = x % y;
-            }
-            benchmark::DoNotOptimize(result);
-        }
-    }
-}
-
-template <Peer P>
-void BM_Div(benchmark::State& state) {
-    divisionBenchmark<P, true>(state);
-}
-
-template <Peer P>
-void BM_Mod(benchmark::State& state) {
-    divisionBenchmark<P, false>(state);
-}
-
 template <Peer P>
 void BM_Sqrt(benchmark::State& state) {
     const Operands& operands = operandsOf(state);
-    if constexpr (P == Peer::InfInt) {
-        InfInt a(operands.a);
-        InfInt r;
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(a);
-            r = a.intSqrt();
-            benchmark::DoNotOptimize(r);
-        }
-    } else if constexpr (P == Peer::Mpz) {
+    if constexpr (P == Peer::Mpz) {
         Mpz a(operands.a);
         Mpz r;
         r.reserveDecimalLimbs(limbsOf(state) / 2 + 1);
@@ -498,11 +392,15 @@ void BM_Sqrt(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     } else {
-        mpz_class a(operands.a, 10);
-        mpz_class r;
+        NaturalValue<P> a = makeValue<NaturalValue<P>>(operands.a);
+        NaturalValue<P> r;
         for (auto _ : state) {
             benchmark::DoNotOptimize(a);
-            r = sqrt(a);
+            if constexpr (P == Peer::InfInt) {
+                r = a.intSqrt();
+            } else {
+                r = sqrt(a);
+            }
             benchmark::DoNotOptimize(r);
         }
     }
@@ -623,6 +521,12 @@ struct Family {
 
 #define BIGINT_BENCH_FAMILY(name) \
     Family { #name, name<Peer::InfInt>, name<Peer::Mpz>, name<Peer::MpzClass> }
+// BM_<op> for the operators of binaryBenchmark.
+#define BIGINT_BINARY_FAMILY(op)                                                                        \
+    Family {                                                                                            \
+        "BM_" #op, binaryBenchmark<Peer::InfInt, Binary::op>, binaryBenchmark<Peer::Mpz, Binary::op>, \
+            binaryBenchmark<Peer::MpzClass, Binary::op>                                                 \
+    }
 
 void registerSideBySide(const Family& family, const std::vector<int>& sizes) {
     const std::string name = family.name;
@@ -637,16 +541,16 @@ void registerAll() {
     const std::vector<int> sizes(std::begin(operandSizes), std::end(operandSizes));
     const Family families[] = {
         BIGINT_BENCH_FAMILY(BM_Construct), BIGINT_BENCH_FAMILY(BM_ToString), BIGINT_BENCH_FAMILY(BM_Compare),
-        BIGINT_BENCH_FAMILY(BM_Add),       BIGINT_BENCH_FAMILY(BM_Sub),      BIGINT_BENCH_FAMILY(BM_AddAssign),
-        BIGINT_BENCH_FAMILY(BM_Increment), BIGINT_BENCH_FAMILY(BM_MulInt),   BIGINT_BENCH_FAMILY(BM_Mul),
-        BIGINT_BENCH_FAMILY(BM_Div),       BIGINT_BENCH_FAMILY(BM_Mod),      BIGINT_BENCH_FAMILY(BM_Sqrt),
+        BIGINT_BINARY_FAMILY(Add),         BIGINT_BINARY_FAMILY(Sub),        BIGINT_BENCH_FAMILY(BM_AddAssign),
+        BIGINT_BENCH_FAMILY(BM_Increment), BIGINT_BENCH_FAMILY(BM_MulInt),   BIGINT_BINARY_FAMILY(Mul),
+        BIGINT_BINARY_FAMILY(Div),         BIGINT_BINARY_FAMILY(Mod),        BIGINT_BENCH_FAMILY(BM_Sqrt),
     };
     for (const Family& family : families) {
         registerSideBySide(family, sizes);
     }
     registerSideBySide(BIGINT_BENCH_FAMILY(BM_LoopStep), {1, 2});
     // Around the Karatsuba threshold of the multiplication.
-    registerSideBySide(BIGINT_BENCH_FAMILY(BM_Mul), {16, 24, 32, 48, 64, 96, 128});
+    registerSideBySide(BIGINT_BINARY_FAMILY(Mul), {16, 24, 32, 48, 64, 96, 128});
 }
 
 }  // namespace
