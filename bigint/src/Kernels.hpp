@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 // The vector kernels below are built where the compiler can target x86-64
 // extensions function by function and the processor is asked at start-up.
@@ -18,23 +17,43 @@
 #define BIGINT_X86_KERNELS 0
 #endif
 
+namespace bigint::detail {
+
+// Scratch blocks of at least `minimum` ints, as allocateLimbBlock gives limb
+// blocks (LimbBlocks.cpp), with a freed one kept per thread for the next
+// request that fits.
+int* allocateScratchBlock(std::size_t minimum);
+void releaseScratchBlock(int* block) noexcept;
+
+}  // namespace bigint::detail
+
 namespace bigint::kernels {
 
 // Scratch space of `count` elements for callers that write every element
 // before they read it, so it is left uninitialised: inside the object for up
-// to StackCount elements, in one heap block beyond.
+// to StackCount elements, in one heap block beyond, which comes from the
+// scratch blocks of LimbBlocks.cpp (one freed block is kept per thread).
 template <class T, std::size_t StackCount>
 class Scratch {
+    static_assert(sizeof(T) % sizeof(int) == 0 && alignof(T) <= 16, "blocks of ints, 16-byte aligned");
+
 public:
-    explicit Scratch(std::size_t count) : heap_(count > StackCount ? new T[count] : nullptr) {}
+    explicit Scratch(std::size_t count)
+        : heap_(count > StackCount ? reinterpret_cast<T*>(detail::allocateScratchBlock(count * (sizeof(T) / sizeof(int))))
+                                   : nullptr) {}
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        if (heap_ != nullptr) {
+            detail::releaseScratchBlock(reinterpret_cast<int*>(heap_));
+        }
+    }
 
-    T* data() noexcept { return heap_ ? heap_.get() : onStack_; }
+    T* data() noexcept { return heap_ != nullptr ? heap_ : onStack_; }
 
 private:
     T onStack_[StackCount];
-    std::unique_ptr<T[]> heap_;
+    T* heap_;
 };
 
 inline constexpr std::uint32_t base = InfInt::limbBase;

@@ -1,9 +1,9 @@
 // Multiplication: schoolbook for short operands (eight columns at a time in
 // AVX-512 registers where the machine has them; otherwise on pairs of limbs
 // when the longer one is short too, limb by limb when it is long), Karatsuba
-// above a measured threshold; the paired squares make each product of two
-// different digits once.  The same on digits of 10^18 for the division,
-// which works on them.
+// and then Toom's three-way split above measured thresholds; the paired
+// squares make each product of two different digits once.  The same on
+// digits of 10^18 for the division, which works on them.
 #include "Kernels.hpp"
 #include "Operand.hpp"
 
@@ -33,6 +33,16 @@ constexpr std::size_t karatsubaThreshold = 96;
 // and 10000; 128 was 1.07-1.13 times slower than 96 at 1000 limbs, and 160
 // up to 1.4 times; 64 was 1.05-1.2 times slower at 64 to 1000 limbs.
 constexpr std::size_t vectorKaratsubaThreshold = 112;
+
+// From this many limbs in the shorter operand, products whose shorter
+// operand has more than two thirds of the longer one's limbs take Toom's
+// three-way split (toom3 below) instead of Karatsuba's.  Measured by a
+// harness of products of equal lengths (best of three runs, against
+// Karatsuba's method alone, scratch blocks kept): from 2048 limbs, 0.89 of
+// the time at 3000 limbs, level at 5000, 0.90 at 7000 and 0.89 at 10000;
+// from 1536, 1.05 times as long at 2000 limbs; from 384 or 768, 1.1 times as
+// long at 1000.
+constexpr std::size_t toomThreshold = 2048;
 
 // A limb product is below 10^18, so eighteen of them on top of a limb, or of a
 // carry below 2^64 / 10^9, still fit in 64 bits.
@@ -227,6 +237,10 @@ void addInto(int* target, std::size_t targetLength, const int* source, std::size
 }
 
 void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, bool vectorProducts);
+void toom3(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, bool vectorProducts);
+
+// The length of the pieces of toom3 for a longer operand of `length` limbs.
+constexpr std::size_t toomPiece(std::size_t length) { return (length + 2) / 3; }
 
 // out = x * y from x cut into slices of `slice` limbs: the product of each
 // slice with y, which product(target, slice, length) writes as length +
@@ -281,6 +295,8 @@ void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, 
                                  multiplyOrdered(target, b, bLength, slice, length, vectorProducts);
                              }
                          });
+    } else if (bLength >= toomThreshold && bLength > 2 * toomPiece(aLength)) {
+        toom3(out, a, aLength, b, bLength, vectorProducts);
     } else {
         karatsuba(out, a, aLength, b, bLength, vectorProducts);
     }
@@ -335,6 +351,126 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
     subtract(middle, middle, middleLength, out, 2 * h);
     subtract(middle, middle, middleLength, out + 2 * h, a1Length + b1Length);
     addInto(out + h, aLength + bLength - h, middle, middleLength);
+}
+
+// a[0 .. length) /= divisor, which divides it; by a constant, so that the
+// compiler divides by multiplication.
+template <std::uint32_t divisor>
+void divideExactly(int* a, std::size_t length) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = length; i-- > 0;) {
+        const std::uint64_t current = remainder * base + static_cast<std::uint32_t>(a[i]);
+        const std::uint64_t digit = current / divisor;
+        remainder = current - digit * divisor;
+        a[i] = static_cast<int>(digit);
+    }
+}
+
+// The values at 1, 2 and 3 of p0 + p1 x + p2 x^2, for pieces p0 and p1 of k
+// limbs and p2 of p2Length <= k: k + 1 limbs each (below 13 B^k).
+// scratch has room for k limbs.
+void evaluate(int* at1, int* at2, int* at3, const int* p, std::size_t k, std::size_t p2Length, int* scratch) {
+    const int* p0 = p;
+    const int* p1 = p + k;
+    const int* p2 = p + 2 * k;
+    std::copy(p2, p2 + p2Length, scratch);  // p2 with zero limbs up to k
+    std::fill(scratch + p2Length, scratch + k, 0);
+    // at1 = p0 + p1 + p2
+    at1[k] = add(at1, p0, k, p1, k);
+    at1[k] += add(at1, at1, k, p2, p2Length);  // the sum stays below 3 B^k
+    // at2 = p0 + 2 (p1 + 2 p2), at3 = p0 + 3 (p1 + 3 p2)
+    for (const std::uint32_t x : {2u, 3u}) {
+        int* at = x == 2 ? at2 : at3;
+        at[k] = static_cast<int>(multiplyByWord(at, scratch, k, x));  // x p2, below x B^k
+        at[k] += add(at, at, k, p1, k);
+        at[k] = static_cast<int>(multiplyByWord(at, at, k, x)) + at[k] * static_cast<int>(x);
+        at[k] += add(at, at, k, p0, k);
+    }
+}
+
+// Toom and Cook's three-way split, for aLength >= bLength > 2k with
+// k = ceil(aLength / 3): with a = a2 B^2k + a1 B^k + a0 and b likewise, the
+// product c4 x^4 + ... + c0 of the polynomials a(x) and b(x) at x = B^k.
+// Its coefficients come from five products of a third of the length, where
+// Karatsuba's method makes three of half the length: c0 = a0 b0, c4 = a2 b2,
+// and the products P1, P2 and P3 of the values at x = 1, 2 and 3.  Those
+// points keep every step below non-negative, so the limbs need no sign:
+//   s1 = P1 - c0 - c4              = c1 + c2 + c3
+//   s2 = (P2 - c0 - 16 c4) / 2     = c1 + 2 c2 + 4 c3
+//   s3 = (P3 - c0 - 81 c4) / 3     = c1 + 3 c2 + 9 c3
+//   t1 = s2 - s1 = c2 + 3 c3,  t2 = s3 - s2 = c2 + 5 c3
+//   c3 = (t2 - t1) / 2,  c2 = t1 - 3 c3,  c1 = s1 - c2 - c3.
+void toom3(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength, bool vectorProducts) {
+    const std::size_t k = toomPiece(aLength);
+    const std::size_t a2Length = aLength - 2 * k;
+    const std::size_t b2Length = bLength - 2 * k;
+    const bool square = a == b && aLength == bLength;
+    const std::size_t value = k + 1;          // limbs of a value at 1, 2 or 3
+    const std::size_t product = 2 * value;    // limbs of a product of two values
+    const std::size_t c4Length = a2Length + b2Length;
+    Scratch<int, 512> scratch(6 * value + 3 * product + c4Length + 1 + value);
+    int* aAt1 = scratch.data();
+    int* aAt2 = aAt1 + value;
+    int* aAt3 = aAt2 + value;
+    int* bAt1 = aAt3 + value;
+    int* bAt2 = bAt1 + value;
+    int* bAt3 = bAt2 + value;
+    int* s1 = bAt3 + value;
+    int* s2 = s1 + product;
+    int* s3 = s2 + product;
+    int* scaledC4 = s3 + product;  // c4Length + 1 limbs
+    int* piece = scaledC4 + c4Length + 1;
+
+    evaluate(aAt1, aAt2, aAt3, a, k, a2Length, piece);
+    if (square) {
+        bAt1 = aAt1;
+        bAt2 = aAt2;
+        bAt3 = aAt3;
+    } else {
+        evaluate(bAt1, bAt2, bAt3, b, k, b2Length, piece);
+    }
+    multiplyEither(s1, aAt1, value, bAt1, value, vectorProducts);
+    multiplyEither(s2, aAt2, value, bAt2, value, vectorProducts);
+    multiplyEither(s3, aAt3, value, bAt3, value, vectorProducts);
+
+    // c0 and c4 in place; the limbs between them are 0 until c1, c2 and c3
+    // are added in.
+    int* c0 = out;
+    int* c4 = out + 4 * k;
+    multiplyEither(c0, a, k, b, k, vectorProducts);
+    multiplyEither(c4, a + 2 * k, a2Length, b + 2 * k, b2Length, vectorProducts);
+    std::fill(out + 2 * k, c4, 0);
+
+    subtract(s1, s1, product, c0, 2 * k);
+    subtract(s1, s1, product, c4, c4Length);
+    subtract(s2, s2, product, c0, 2 * k);
+    scaledC4[c4Length] = static_cast<int>(multiplyByWord(scaledC4, c4, c4Length, 16));
+    subtract(s2, s2, product, scaledC4, c4Length + 1);
+    divideExactly<2>(s2, product);
+    subtract(s3, s3, product, c0, 2 * k);
+    scaledC4[c4Length] = static_cast<int>(multiplyByWord(scaledC4, c4, c4Length, 81));
+    subtract(s3, s3, product, scaledC4, c4Length + 1);
+    divideExactly<3>(s3, product);
+
+    // t2 in s3's place and t1 in s2's, then c3 in t2's, c2 in t1's and c1
+    // in s1's.
+    subtract(s3, s3, product, s2, product);
+    subtract(s2, s2, product, s1, product);
+    int* c3 = s3;
+    subtract(c3, c3, product, s2, product);
+    divideExactly<2>(c3, product);
+    int* c2 = s2;
+    for (int times = 0; times < 3; ++times) {
+        subtract(c2, c2, product, c3, product);
+    }
+    int* c1 = s1;
+    subtract(c1, c1, product, c2, product);
+    subtract(c1, c1, product, c3, product);
+
+    const std::size_t outLength = aLength + bLength;
+    addInto(out + k, outLength - k, c1, product);
+    addInto(out + 2 * k, outLength - 2 * k, c2, product);
+    addInto(out + 3 * k, outLength - 3 * k, c3, product);
 }
 
 }  // namespace

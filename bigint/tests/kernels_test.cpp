@@ -243,4 +243,37 @@ TEST(Products, BothVersionsMatchGmp) {
     }
 }
 
+// Products around the three-way split (from 2048 limbs in the shorter
+// operand when it has more than two thirds of the longer one's limbs), both
+// versions, squares included: the shorter operand just above and below two
+// thirds, and lengths whose pieces split again (6145 limbs: pieces of 2049,
+// values of 2050).
+TEST(Products, ThreeWaySplitMatchesGmp) {
+    Random rng = seededRandom();
+    const std::pair<std::size_t, std::size_t> lengths[] = {
+        {2047, 2047}, {2048, 2048}, {2049, 2048}, {2050, 2050}, {3000, 2999}, {3000, 2001},
+        {3000, 2000}, {3073, 3072}, {4097, 4096}, {6145, 6145}, {6145, 4099}};
+    const struct {
+        const char* name;
+        void (*multiply)(int*, const int*, std::size_t, const int*, std::size_t);
+    } versions[] = {{"portable", kernels::portable::multiply}, {"dispatched", kernels::multiply}};
+    for (const auto& version : versions) {
+        for (const auto& [aLength, bLength] : lengths) {
+            for (const Shape shape : allShapes) {
+                const std::vector<int> a = makeLimbs(rng, aLength, shape);
+                const std::vector<int> b = makeLimbs(rng, bLength, rng.chance(50) ? shape : randomShape(rng));
+                std::vector<int> out(aLength + bLength, -7);
+                version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
+                EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
+                    << version.name << ", lengths " << aLength << " and " << bLength << ", shape "
+                    << static_cast<int>(shape);
+                std::vector<int> square(2 * aLength, -7);
+                version.multiply(square.data(), a.data(), aLength, a.data(), aLength);
+                EXPECT_TRUE(limbsMake(square, 0, valueOf(a) * valueOf(a)))
+                    << version.name << " square, length " << aLength << ", shape " << static_cast<int>(shape);
+            }
+        }
+    }
+}
+
 }  // namespace
