@@ -182,15 +182,4 @@ std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::ui
     return portable::multiplyByWord(out, a, length, factor);
 }
 
-std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor) {
-    std::uint64_t remainder = 0;
-    for (std::size_t i = length; i-- > 0;) {
-        const std::uint64_t current = remainder * base + static_cast<std::uint32_t>(a[i]);
-        const std::uint64_t digit = current / divisor;
-        remainder = current - digit * divisor;
-        a[i] = static_cast<int>(digit);
-    }
-    return static_cast<std::uint32_t>(remainder);
-}
-
 }  // namespace bigint::kernels

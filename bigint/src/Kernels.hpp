@@ -142,7 +142,17 @@ BIGINT_INLINE std::uint64_t scaleDigit(std::uint64_t digit, std::uint64_t factor
 std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::uint64_t factor);
 
 // a = a / divisor for 0 < divisor < 2^32 in place; returns the remainder.
-std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor);
+// Inline, so that a constant divisor becomes a multiplication.
+BIGINT_INLINE std::uint32_t divideByWord(int* a, std::size_t length, std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = length; i-- > 0;) {
+        const std::uint64_t current = remainder * base + static_cast<std::uint32_t>(a[i]);
+        const std::uint64_t digit = current / divisor;
+        remainder = current - digit * divisor;
+        a[i] = static_cast<int>(digit);
+    }
+    return static_cast<std::uint32_t>(remainder);
+}
 
 // out = a * b, with out of aLength + bLength limbs, not overlapping a or b;
 // a and b the same limbs make a square, which costs less.

@@ -353,19 +353,6 @@ void karatsuba(int* out, const int* a, std::size_t aLength, const int* b, std::s
     addInto(out + h, aLength + bLength - h, middle, middleLength);
 }
 
-// a[0 .. length) /= divisor, which divides it; by a constant, so that the
-// compiler divides by multiplication.
-template <std::uint32_t divisor>
-void divideExactly(int* a, std::size_t length) {
-    std::uint64_t remainder = 0;
-    for (std::size_t i = length; i-- > 0;) {
-        const std::uint64_t current = remainder * base + static_cast<std::uint32_t>(a[i]);
-        const std::uint64_t digit = current / divisor;
-        remainder = current - digit * divisor;
-        a[i] = static_cast<int>(digit);
-    }
-}
-
 // The values at 1, 2 and 3 of p0 + p1 x + p2 x^2, for pieces p0 and p1 of k
 // limbs and p2 of p2Length <= k: k + 1 limbs each (below 13 B^k).
 // scratch has room for k limbs.
@@ -446,11 +433,11 @@ void toom3(int* out, const int* a, std::size_t aLength, const int* b, std::size_
     subtract(s2, s2, product, c0, 2 * k);
     scaledC4[c4Length] = static_cast<int>(multiplyByWord(scaledC4, c4, c4Length, 16));
     subtract(s2, s2, product, scaledC4, c4Length + 1);
-    divideExactly<2>(s2, product);
+    divideByWord(s2, product, 2);
     subtract(s3, s3, product, c0, 2 * k);
     scaledC4[c4Length] = static_cast<int>(multiplyByWord(scaledC4, c4, c4Length, 81));
     subtract(s3, s3, product, scaledC4, c4Length + 1);
-    divideExactly<3>(s3, product);
+    divideByWord(s3, product, 3);
 
     // t2 in s3's place and t1 in s2's, then c3 in t2's, c2 in t1's and c1
     // in s1's.
@@ -458,7 +445,7 @@ void toom3(int* out, const int* a, std::size_t aLength, const int* b, std::size_
     subtract(s2, s2, product, s1, product);
     int* c3 = s3;
     subtract(c3, c3, product, s2, product);
-    divideExactly<2>(c3, product);
+    divideByWord(c3, product, 2);
     int* c2 = s2;
     for (int times = 0; times < 3; ++times) {
         subtract(c2, c2, product, c3, product);
