@@ -45,9 +45,9 @@ constexpr std::size_t headerInts = 4;
 void freeBlock(int* block) noexcept { ::operator delete(block - headerInts); }
 
 // Limb blocks of up to this many limbs are kept, and scratch blocks of up to
-// this many ints (a product of two operands of some 40000 limbs); longer
-// ones go straight back to the allocator, so a thread holds on to at most
-// one kilobyte and one megabyte here.
+// this many ints (the scratch of a product of two operands of some 50000
+// limbs); longer ones go straight back to the allocator, so a thread holds on
+// to at most one kilobyte and one megabyte here.
 constexpr std::uint32_t keptLimbsLimit = 256;
 constexpr std::uint32_t keptScratchLimit = 1u << 18;
 
