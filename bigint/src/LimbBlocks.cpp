@@ -106,6 +106,9 @@ int* takeBlock(KeptBlock& kept, std::size_t minimum) {
         markUsable(kept.block);
         return std::exchange(kept.block, nullptr);
     }
+    if (minimum > SIZE_MAX / sizeof(int) - headerInts) {
+        throw std::bad_alloc();  // a size past the address space, which new int[minimum] rejects too
+    }
     auto* raw = static_cast<int*>(::operator new((minimum + headerInts) * sizeof(int)));
     int* block = raw + headerInts;
     block[-1] = static_cast<int>(static_cast<std::uint32_t>(std::min<std::size_t>(minimum, UINT32_MAX)));
