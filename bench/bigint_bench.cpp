@@ -58,6 +58,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -234,21 +235,20 @@ void BM_Compare(benchmark::State& state) {
 // quotient and the remainder.
 enum class Binary { Add, Sub, Mul, Div, Mod };
 
+// The texts of x and y for the operator Op.
 template <Binary Op>
-const std::string& leftOperand(const Operands& operands) {
-    return Op == Binary::Div || Op == Binary::Mod ? operands.dividend : operands.a;
-}
-
-template <Binary Op>
-const std::string& rightOperand(const Operands& operands) {
-    return Op == Binary::Div || Op == Binary::Mod ? operands.divisor : operands.b;
+std::pair<const std::string&, const std::string&> operandTexts(const Operands& operands) {
+    if constexpr (Op == Binary::Div || Op == Binary::Mod) {
+        return {operands.dividend, operands.divisor};
+    } else {
+        return {operands.a, operands.b};
+    }
 }
 
 template <Peer P, Binary Op>
 void binaryBenchmark(benchmark::State& state) {
     const Operands& operands = operandsOf(state);
-    const std::string& left = leftOperand<Op>(operands);
-    const std::string& right = rightOperand<Op>(operands);
+    const auto [left, right] = operandTexts<Op>(operands);
     if constexpr (P == Peer::Mpz) {
         Mpz x(left);
         Mpz y(right);

@@ -213,19 +213,21 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
     }
 }
 
-// Whole products, with and without the AVX-512 kernel, around the lengths
-// where the base cases change hands (the vector kernel from 6 limbs, pieces
-// of 16 and 34 limbs, Karatsuba's method from 96, or 112 with the vector
-// kernel), squares included: the dispatching version reaches only one of
-// them on any machine.
+// The whole products with and without the AVX-512 kernel: the dispatching
+// version reaches only one of them on any machine.
+const struct {
+    const char* name;
+    void (*multiply)(int*, const int*, std::size_t, const int*, std::size_t);
+} productVersions[] = {{"portable", kernels::portable::multiply}, {"dispatched", kernels::multiply}};
+
+// Whole products, both versions, around the lengths where the base cases
+// change hands (the vector kernel from 6 limbs, pieces of 16 and 34 limbs,
+// Karatsuba's method from 96, or 112 with the vector kernel), squares
+// included.
 TEST(Products, BothVersionsMatchGmp) {
     Random rng = seededRandom();
     const std::size_t lengths[] = {1, 2, 5, 6, 7, 8, 15, 16, 17, 33, 34, 35, 48, 95, 96, 97, 111, 112, 113, 230};
-    const struct {
-        const char* name;
-        void (*multiply)(int*, const int*, std::size_t, const int*, std::size_t);
-    } versions[] = {{"portable", kernels::portable::multiply}, {"dispatched", kernels::multiply}};
-    for (const auto& version : versions) {
+    for (const auto& version : productVersions) {
         for (std::size_t aLength : lengths) {
             for (std::size_t bLength : lengths) {
                 const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
@@ -253,11 +255,7 @@ TEST(Products, ThreeWaySplitMatchesGmp) {
     const std::pair<std::size_t, std::size_t> lengths[] = {
         {2047, 2047}, {2048, 2048}, {2049, 2048}, {2050, 2050}, {3000, 2999}, {3000, 2001},
         {3000, 2000}, {3073, 3072}, {4097, 4096}, {6145, 6145}, {6145, 4099}};
-    const struct {
-        const char* name;
-        void (*multiply)(int*, const int*, std::size_t, const int*, std::size_t);
-    } versions[] = {{"portable", kernels::portable::multiply}, {"dispatched", kernels::multiply}};
-    for (const auto& version : versions) {
+    for (const auto& version : productVersions) {
         for (const auto& [aLength, bLength] : lengths) {
             for (const Shape shape : allShapes) {
                 const std::vector<int> a = makeLimbs(rng, aLength, shape);
