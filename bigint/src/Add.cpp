@@ -67,10 +67,22 @@ Signed heldSigned(const InfInt& value, bool flip = false) {
 // limb): the header's limb steps on copies, so that out may be a or b.  Only
 // a carry into a fifth limb allocates, and not when out has room for it.
 bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
+    if (a.limbs.size() > shortLimbs || b.limbs.size() > shortLimbs) {
+        return false;  // before any set-up, for the long operands that pass here first
+    }
+    // Inline with a note, the limbs are read by constant indices, as the
+    // header reads them.
+    const auto load = [](const InfInt& value, ShortLimbs& limbs) {
+        if (value.limbs.hasNote() && value.limbs.isInline()) {
+            limbs = ShortLimbs::of(value.limbs);
+            return true;
+        }
+        std::size_t count;
+        return loadShort(value, limbs.limb, count);
+    };
     ShortLimbs x;
     ShortLimbs y;
-    std::size_t count;
-    if (!loadShort(a, x.limb, count) || !loadShort(b, y.limb, count)) {
+    if (!load(a, x) || !load(b, y)) {
         return false;
     }
     const bool negative = !a.nonNegative;

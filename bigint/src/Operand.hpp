@@ -55,9 +55,14 @@ bool loadShort(const InfInt& value, std::uint32_t (&limb)[N], std::size_t& count
         return false;
     }
     const int* stored = value.limbs.data();
-    bool inRange = true;
     for (std::size_t i = 0; i < N; ++i) {
         limb[i] = i < count ? static_cast<std::uint32_t>(stored[i]) : 0;
+    }
+    if (value.limbs.hasNote()) {
+        return true;  // a note says the limbs are in normal form
+    }
+    bool inRange = true;
+    for (std::size_t i = 0; i < count; ++i) {
         inRange = inRange && limb[i] < static_cast<std::uint32_t>(InfInt::limbBase);
     }
     return inRange && (count == 1 || limb[count - 1] != 0);
