@@ -514,21 +514,32 @@ void portable::multiply(int* out, const int* a, std::size_t aLength, const int* 
 // Operands of up to four limbs, whose product the header could not hold:
 // column k of the product collects at most four limb products below 10^18
 // and a carry below 2^64 / 10^9, so every column sum fits in 64 bits and
-// splits into a limb and a carry by a constant division.
-InfInt InfInt::shortProduct(ShortLimbs a, ShortLimbs b, bool negative) {
-    std::uint32_t limb[2 * shortLimbs];
+// splits into a limb and a carry by a constant division.  Operands of up to
+// three limbs, which the product of two values of three limbs has, take the
+// columns of three limbs: nine products in five columns instead of sixteen
+// in seven.
+template <std::size_t count>
+std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32_t (&b)[shortLimbs],
+                  std::uint32_t (&limb)[2 * shortLimbs]) {
     std::uint64_t carry = 0;
-    for (std::size_t k = 0; k + 1 < 2 * shortLimbs; ++k) {
+    for (std::size_t k = 0; k + 1 < 2 * count; ++k) {
         std::uint64_t sum = carry;
-        for (std::size_t i = k < shortLimbs ? 0 : k - shortLimbs + 1; i <= std::min(k, shortLimbs - 1); ++i) {
-            sum += std::uint64_t{a.limb[i]} * b.limb[k - i];
+        for (std::size_t i = k < count ? 0 : k - count + 1; i <= std::min(k, count - 1); ++i) {
+            sum += std::uint64_t{a[i]} * b[k - i];
         }
         carry = sum / kernels::base;
         limb[k] = static_cast<std::uint32_t>(sum - carry * kernels::base);
     }
-    limb[2 * shortLimbs - 1] = static_cast<std::uint32_t>(carry);
+    limb[2 * count - 1] = static_cast<std::uint32_t>(carry);
+    return 2 * count;
+}
+
+InfInt InfInt::shortProduct(ShortLimbs a, ShortLimbs b, bool negative) {
+    std::uint32_t limb[2 * shortLimbs];
+    const std::size_t length =
+        (a.limb[3] | b.limb[3]) == 0 ? shortColumns<3>(a.limb, b.limb, limb) : shortColumns<4>(a.limb, b.limb, limb);
     InfInt product{Empty{}};
-    storeLimbs(product, limb, 2 * shortLimbs, negative);
+    storeLimbs(product, limb, length, negative);
     product.noteMagnitude();
     return product;
 }
