@@ -520,7 +520,7 @@ void portable::multiply(int* out, const int* a, std::size_t aLength, const int* 
 // in seven.
 template <std::size_t count>
 std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32_t (&b)[shortLimbs],
-                  std::uint32_t (&limb)[2 * shortLimbs]) {
+                         std::uint32_t (&limb)[2 * shortLimbs]) {
     std::uint64_t carry = 0;
     for (std::size_t k = 0; k + 1 < 2 * count; ++k) {
         std::uint64_t sum = carry;
