@@ -511,6 +511,8 @@ void portable::multiply(int* out, const int* a, std::size_t aLength, const int* 
 
 }  // namespace kernels
 
+namespace {
+
 // Operands of up to four limbs, whose product the header could not hold:
 // column k of the product collects at most four limb products below 10^18
 // and a carry below 2^64 / 10^9, so every column sum fits in 64 bits and
@@ -533,6 +535,8 @@ std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32
     limb[2 * count - 1] = static_cast<std::uint32_t>(carry);
     return 2 * count;
 }
+
+}  // namespace
 
 InfInt InfInt::shortProduct(ShortLimbs a, ShortLimbs b, bool negative) {
     std::uint32_t limb[2 * shortLimbs];
