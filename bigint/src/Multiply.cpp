@@ -516,10 +516,10 @@ namespace {
 // Operands of up to four limbs, whose product the header could not hold:
 // column k of the product collects at most four limb products below 10^18
 // and a carry below 2^64 / 10^9, so every column sum fits in 64 bits and
-// splits into a limb and a carry by a constant division.  Operands of up to
-// three limbs, which the product of two values of three limbs has, take the
-// columns of three limbs: nine products in five columns instead of sixteen
-// in seven.
+// splits into a limb and a carry by a constant division.  When neither
+// operand has a fourth limb, the columns of three limbs do: nine products in
+// five columns instead of sixteen in seven, and two divisions fewer in the
+// chain of carries.
 template <std::size_t count>
 std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32_t (&b)[shortLimbs],
                          std::uint32_t (&limb)[2 * shortLimbs]) {
