@@ -70,19 +70,10 @@ bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, 
     if (a.limbs.size() > shortLimbs || b.limbs.size() > shortLimbs) {
         return false;  // before any set-up, for the long operands that pass here first
     }
-    // Inline with a note, the limbs are read by constant indices, as the
-    // header reads them.
-    const auto load = [](const InfInt& value, ShortLimbs& limbs) {
-        if (value.limbs.hasNote() && value.limbs.isInline()) {
-            limbs = ShortLimbs::of(value.limbs);
-            return true;
-        }
-        std::size_t count;
-        return loadShort(value, limbs.limb, count);
-    };
     ShortLimbs x;
     ShortLimbs y;
-    if (!load(a, x) || !load(b, y)) {
+    std::size_t count;
+    if (!loadShort(a, x.limb, count) || !loadShort(b, y.limb, count)) {
         return false;
     }
     const bool negative = !a.nonNegative;
