@@ -149,21 +149,23 @@ BIGINT_INLINE std::uint64_t estimateHighDigit(uint128 p) {
 // where R < D is the remainder so far and u the next digit, so the quotient
 // digit q is below C.  For D below 2^64, N < D * C fits in 128 bits with its
 // high word below D, and one hardware division gives q.  Otherwise let
-// t = bitlength(D) - 64 and T = floor(D / 2^t), a 64-bit divisor with its top
-// bit set, and estimate qhat = floor(floor(N / 2^t) / T).  As D >= T * 2^t,
-// qhat >= q; and N / (T * 2^t) - N / D < N / (T * D) < C / T < 1/8, so qhat
-// is q or q + 1.  N - qhat * D then lies in (-D, D), below 2^120 in
-// magnitude, so it is computed modulo 2^128 and its top bit says whether
+// t = bitlength(D) - 64 (1 to 56) and T = floor(D / 2^t), a 64-bit divisor
+// with its top bit set, and estimate qhat = floor(floor(N / 2^t) / T).  As
+// D >= T * 2^t, qhat >= q; and N / (T * 2^t) - N / D < N / (T * D) < C / T <
+// 1/8, so qhat is q or q + 1.  N - qhat * D then lies in (-D, D), below 2^120
+// in magnitude, so it is computed modulo 2^128 and its top bit says whether
 // qhat was one too large.  floor(N / 2^t) = floor(R / 2^t) * C +
-// floor(((R mod 2^t) * C + u) / 2^t) keeps every term within 128 bits, and it
-// is below 2^125, so its high word is below T as the hardware division needs.
+// floor(((R mod 2^t) * C + u) / 2^t), where floor(R / 2^t) < D / 2^t < 2^64
+// and the second term is below 2C, so each fits a word; the sum is below
+// 2^125, so its high word is below T as the hardware division needs.
 class WideDivisor {
 public:
     BIGINT_INLINE explicit WideDivisor(uint128 divisor) : divisor_(divisor) {
         const auto high = static_cast<std::uint64_t>(divisor >> 64);
-        shift_ = high == 0 ? 0 : 64 - std::countl_zero(high);
-        top_ = static_cast<std::uint64_t>(divisor >> shift_);
-        lowMask_ = (uint128{1} << shift_) - 1;
+        down_ = high == 0 ? 0 : 64 - static_cast<unsigned>(std::countl_zero(high));
+        up_ = (64 - down_) & 63;
+        lowMask_ = (std::uint64_t{1} << down_) - 1;
+        top_ = static_cast<std::uint64_t>(divisor >> down_);
     }
 
     BIGINT_INLINE uint128 value() const { return divisor_; }
@@ -171,7 +173,16 @@ public:
     // The digit floor((rest * C + next) / D) for rest < D; rest becomes the
     // remainder.
     BIGINT_INLINE std::uint64_t step(uint128& rest, std::uint64_t next) const {
-        const uint128 scaled = (rest >> shift_) * baseSquared + (((rest & lowMask_) * baseSquared + next) >> shift_);
+        const auto restHigh = static_cast<std::uint64_t>(rest >> 64);
+        const auto restLow = static_cast<std::uint64_t>(rest);
+        // Word shifts by t and by 64 - t, which need no test for a shift of
+        // 64 or more as those of uint128 do.  For t = 0 (D below 2^64, so R
+        // too) both shifts are 0 and the terms R and u.
+        const std::uint64_t restTop = (restHigh << up_) | (restLow >> down_);
+        const uint128 below = uint128{restLow & lowMask_} * baseSquared + next;
+        const std::uint64_t belowTop =
+            (static_cast<std::uint64_t>(below >> 64) << up_) | (static_cast<std::uint64_t>(below) >> down_);
+        const uint128 scaled = uint128{restTop} * baseSquared + belowTop;
         std::uint64_t ignored;
         std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled),
                                             top_, ignored);
@@ -186,9 +197,10 @@ public:
 
 private:
     uint128 divisor_;
-    uint128 lowMask_;
     std::uint64_t top_;
-    int shift_;
+    std::uint64_t lowMask_;  // 2^t - 1
+    unsigned down_;          // t
+    unsigned up_;            // 64 - t, or 0 for t = 0
 };
 
 // pairs[0 .. count-1] = the digits of base C of factor times the limbs with
