@@ -539,17 +539,18 @@ inline uint128 divideShortDigits(const std::uint32_t (&u)[2 * shortLimbs], std::
     return rest;
 }
 
-// The two digits of a remainder of divideShortDigits.  It is below 10^36, so
-// its quotient by C fits in 64 bits, and for a remainder below 2^64 a
-// division by the constant does.
+// The two digits of a remainder of divideShortDigits.  It is below
+// 10^36 = C^2, so its high digit comes from estimateHighDigit, one below at
+// most: a multiplication where a hardware division would wait longer.
 void splitRest(uint128 rest, std::uint64_t (&restDigits)[2]) {
-    const auto restHigh = static_cast<std::uint64_t>(rest >> 64);
-    const auto restLow = static_cast<std::uint64_t>(rest);
-    restDigits[0] = restLow % baseSquared;
-    restDigits[1] = restLow / baseSquared;
-    if (restHigh != 0) {
-        restDigits[1] = divide128By64(restHigh, restLow, baseSquared, restDigits[0]);
+    std::uint64_t high = estimateHighDigit(rest);
+    std::uint64_t low = static_cast<std::uint64_t>(rest) - high * baseSquared;  // below 2C
+    if (low >= baseSquared) {
+        low -= baseSquared;
+        ++high;
     }
+    restDigits[0] = low;
+    restDigits[1] = high;
 }
 
 // The same for values: false unless a has up to eight limbs and b up to four,
