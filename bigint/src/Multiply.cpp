@@ -577,8 +577,8 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
     return product;
 }
 
-// For the header's short products by an int whose result grows past the
-// inline limbs.
+// For the header's short products by an int and sums whose result grows past
+// the inline limbs.
 InfInt InfInt::withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative) {
     // carry is not 0: when its high limb is 0, its low one is not, so the
     // value comes out trimmed either way.

@@ -161,7 +161,7 @@ public:
 
     BIGINT_INLINE InfInt operator+(const InfInt& other) const {
         InfInt sum{Empty{}};
-        if (!addSmall(*this, other, false, sum) && !addShort(*this, other, false, sum)) {
+        if (!addSmall(*this, other, false, sum) && !addShort<true>(*this, other, false, sum)) {
             const Borrowed a(*this);
             const Borrowed b(other);
             sum = addLarge(a.value, b.value, false);
@@ -566,22 +566,37 @@ private:
     }
 
     // The same limb by limb, for values held inline with notes (so in normal
-    // form) whose result fits inline.  A 128-bit sum would have to be split
-    // into limbs again by a division, whose latency a running sum pays at
-    // every step: measured with bench/bigint_bench (five alternating rounds),
-    // `+=` at 3 limbs took more than twice as long that way, and `+` and `-`
-    // at 3 and 4 limbs 1.07-1.19 times.  A carry into a fifth limb goes out
-    // of line, which loads the operands again: storing these limbs from here
-    // (as multiplyShort does) made `a + b` at 4 limbs 0.72 of the time, but a
-    // call in this path, which the program's loop inlines three times, made
-    // the whole program 1.08 to 1.10 times slower (app/perfect, alternating
-    // runs).
-    BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
+    // form).  A 128-bit sum would have to be split into limbs again by a
+    // division, whose latency a running sum pays at every step: measured with
+    // bench/bigint_bench (five alternating rounds), `+=` at 3 limbs took more
+    // than twice as long that way, and `+` and `-` at 3 and 4 limbs 1.07-1.19
+    // times.
+    //
+    // A sum that carries into a fifth limb needs a heap block.  With
+    // growHere (for `+`) it is made again here and handed to withCarry by
+    // value: `a + b` at 4 limbs took 0.68-0.71 of the time of the general path
+    // in two builds (alternating short runs; 228 instructions a step instead
+    // of 382, by callgrind), and the program's loop, which inlines
+    // `+` once, 1.01-1.02 times as long.  The other operators return false
+    // there and take the general path: with the call in all four, each of
+    // them took 2 to 6 more instructions a step at 3 limbs (callgrind).
+    template <bool growHere = false>
+    BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept(!growHere) {
         if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
             return false;
         }
-        return addShortLimbs(ShortLimbs::of(a.limbs), a.isNegative(), ShortLimbs::of(b.limbs),
-                             b.isNegative() != subtract, out);
+        const ShortLimbs x = ShortLimbs::of(a.limbs);
+        const ShortLimbs y = ShortLimbs::of(b.limbs);
+        if (addShortLimbs(x, a.isNegative(), y, b.isNegative() != subtract, out)) [[likely]] {
+            return true;
+        }
+        if constexpr (growHere) {
+            ShortLimbs sum;
+            ShortLimbs::add(x, y, sum);
+            out = withCarry(sum, 1, a.isNegative());
+            return true;
+        }
+        return false;
     }
 
     // The four inline limbs of a short value in normal form, those past its
