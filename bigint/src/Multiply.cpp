@@ -540,11 +540,27 @@ std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32
 
 InfInt InfInt::shortProduct(ShortLimbs a, ShortLimbs b, bool negative) {
     std::uint32_t limb[2 * shortLimbs];
-    const std::size_t length =
+    std::size_t length =
         (a.limb[3] | b.limb[3]) == 0 ? shortColumns<3>(a.limb, b.limb, limb) : shortColumns<4>(a.limb, b.limb, limb);
+    while (length > 1 && limb[length - 1] == 0) {
+        --length;
+    }
     InfInt product{Empty{}};
-    storeLimbs(product, limb, length, negative);
-    product.noteMagnitude();
+    if (length <= shortLimbs) {
+        // Only from operands that the header did not take.
+        storeLimbs(product, limb, length, negative);
+        product.noteMagnitude();
+        return product;
+    }
+    // Five limbs or more, the header's case: a new block, written as it is,
+    // for a value that is not zero and is past 2^64.
+    product.limbs.resizeForOverwrite(length);
+    int* stored = product.limbs.data();
+    for (std::size_t i = 0; i < length; ++i) {
+        stored[i] = static_cast<int>(limb[i]);
+    }
+    product.limbs.setNote(wideNote);
+    product.nonNegative = !negative;
     return product;
 }
 
