@@ -538,7 +538,9 @@ std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32
 
 }  // namespace
 
-InfInt InfInt::shortProduct(ShortLimbs a, ShortLimbs b, bool negative) {
+InfInt InfInt::shortProduct(ShortLimbs::Packed aWords, ShortLimbs::Packed bWords, bool negative) {
+    const ShortLimbs a = ShortLimbs::of(aWords);
+    const ShortLimbs b = ShortLimbs::of(bWords);
     std::uint32_t limb[2 * shortLimbs];
     std::size_t length =
         (a.limb[3] | b.limb[3]) == 0 ? shortColumns<3>(a.limb, b.limb, limb) : shortColumns<4>(a.limb, b.limb, limb);
@@ -570,7 +572,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
     std::size_t aCount;
     std::size_t bCount;
     if (loadShort(a, aLimbs.limb, aCount) && loadShort(b, bLimbs.limb, bCount)) {
-        return shortProduct(aLimbs, bLimbs, a.nonNegative != b.nonNegative);
+        return shortProduct(aLimbs.packed(), bLimbs.packed(), a.nonNegative != b.nonNegative);
     }
     const Operand x(a);
     const Operand y(b);
@@ -595,7 +597,8 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
 
 // For the header's short products by an int and sums whose result grows past
 // the inline limbs.
-InfInt InfInt::withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative) {
+InfInt InfInt::withCarry(ShortLimbs::Packed words, std::uint64_t carry, bool negative) {
+    const ShortLimbs limbs = ShortLimbs::of(words);
     // carry is not 0: when its high limb is 0, its low one is not, so the
     // value comes out trimmed either way.
     const std::uint32_t high = static_cast<std::uint32_t>(carry / kernels::base);
@@ -624,7 +627,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
         const bool negative = a.nonNegative != (factor >= 0);
         ShortLimbs productLimbs;
         if (const std::uint64_t carry = ShortLimbs::multiply(limbs, magnitude, productLimbs); carry != 0) {
-            return withCarry(productLimbs, carry, negative);
+            return withCarry(productLimbs.packed(), carry, negative);
         }
         productLimbs.storeIn(product, negative);
         return product;

@@ -593,7 +593,7 @@ private:
         if constexpr (growHere) {
             ShortLimbs sum;
             ShortLimbs::add(x, y, sum);
-            out = withCarry(sum, 1, a.isNegative());
+            out = withCarry(sum.packed(), 1, a.isNegative());
             return true;
         }
         return false;
@@ -603,6 +603,24 @@ private:
     // size read as 0, by constant indices (see LimbVector).
     struct ShortLimbs {
         std::uint32_t limb[4];
+
+        // The limbs two to a word, for calls out of line, which take them in
+        // two registers.  Handed over as four limbs, they were gathered in a
+        // vector register and stored, and the call loaded them back as two
+        // words.  Packed by shifts: `a * b` at 3 and 4 limbs took 0.80-0.86 of
+        // the time, and `a + b` and `a * int` at 4 limbs with a fifth limb
+        // 0.82-0.88 (bench/bigint_bench, alternating short runs).
+        struct Packed {
+            std::uint64_t low;
+            std::uint64_t high;
+        };
+        BIGINT_INLINE Packed packed() const noexcept {
+            return {std::uint64_t{limb[1]} << 32 | limb[0], std::uint64_t{limb[3]} << 32 | limb[2]};
+        }
+        BIGINT_INLINE static ShortLimbs of(Packed words) noexcept {
+            return {{static_cast<std::uint32_t>(words.low), static_cast<std::uint32_t>(words.low >> 32),
+                     static_cast<std::uint32_t>(words.high), static_cast<std::uint32_t>(words.high >> 32)}};
+        }
 
         BIGINT_INLINE static ShortLimbs of(const LimbVector& limbs) noexcept {
             static_assert(LimbVector::inlineCapacity == 4, "four inline limbs");
@@ -750,7 +768,7 @@ private:
         const bool negative = a.isNegative() != (factor < 0);
         ShortLimbs product;
         if (const std::uint64_t carry = ShortLimbs::multiply(ShortLimbs::of(a.limbs), y, product); carry != 0) [[unlikely]] {
-            out = withCarry(product, carry, negative);
+            out = withCarry(product.packed(), carry, negative);
             return true;
         }
         product.storeIn(out, negative);
@@ -810,7 +828,8 @@ private:
         if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
             return false;
         }
-        out = shortProduct(ShortLimbs::of(a.limbs), ShortLimbs::of(b.limbs), a.isNegative() != b.isNegative());
+        out = shortProduct(ShortLimbs::of(a.limbs).packed(), ShortLimbs::of(b.limbs).packed(),
+                           a.isNegative() != b.isNegative());
         return true;
     }
 
@@ -959,7 +978,7 @@ private:
     // The general paths, out of line.
     // The value of four limbs with a carry of at most 2^32 on top: five or six
     // limbs, on the heap.  Passed by value, so no address leaves the caller.
-    static InfInt withCarry(ShortLimbs limbs, std::uint64_t carry, bool negative);
+    static InfInt withCarry(ShortLimbs::Packed limbs, std::uint64_t carry, bool negative);
     static std::string format(const InfInt& value);
     static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
     static bool addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out);
@@ -978,7 +997,7 @@ private:
     // multiplied, with the sign negative unless the product is zero.
     static InfInt multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                                      bool negative);
-    static InfInt shortProduct(ShortLimbs a, ShortLimbs b, bool negative);
+    static InfInt shortProduct(ShortLimbs::Packed a, ShortLimbs::Packed b, bool negative);
     // Returned by value, so that the inline callers never hand out the
     // address of their result, which lets the compiler keep short results
     // in registers.
