@@ -576,8 +576,9 @@ private:
     // growHere (for `+`) it is made again here and handed to withCarry by
     // value: `a + b` at 4 limbs took 0.68-0.71 of the time of the general path
     // in two builds (alternating short runs; 228 instructions a step instead
-    // of 382, by callgrind), and the program's loop, which inlines
-    // `+` once, 1.01-1.02 times as long.  The other operators return false
+    // of 382, by callgrind, and 238 with the limbs packed, which took 0.82-0.84
+    // of that time again), and the program's loop, which inlines `+` once,
+    // 1.01-1.02 times as long.  The other operators return false
     // there and take the general path: with the call in all four, each of
     // them took 2 to 6 more instructions a step at 3 limbs (callgrind).
     template <bool growHere = false>
