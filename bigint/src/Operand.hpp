@@ -79,7 +79,6 @@ inline void storeLimbs(InfInt& out, const std::uint32_t* limb, std::size_t count
     if (count <= shortLimbs) {
         stored = out.limbs.resizeShort(static_cast<std::uint32_t>(count));
     } else {
-        out.limbs.reserve(count);
         out.limbs.resizeForOverwrite(count);
         stored = out.limbs.data();
     }

@@ -218,10 +218,10 @@ public:
     // Like resize, but limbs added at the end are left unset: for callers
     // that write every one of them before anything reads it.
     void resizeForOverwrite(size_type count) {
-        dropNote();
         if (count > size_) {
             reserve(grownCapacity(count));
         }
+        dropNote();
         size_ = static_cast<std::uint32_t>(count);
     }
 
