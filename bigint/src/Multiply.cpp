@@ -8,6 +8,9 @@
 #include "Operand.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
 
 namespace bigint {
 
@@ -521,8 +524,7 @@ namespace {
 // five columns instead of sixteen in seven, and two divisions fewer in the
 // chain of carries.
 template <std::size_t count>
-std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32_t (&b)[shortLimbs],
-                         std::uint32_t (&limb)[2 * shortLimbs]) {
+std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32_t (&b)[shortLimbs], int* limb) {
     std::uint64_t carry = 0;
     for (std::size_t k = 0; k + 1 < 2 * count; ++k) {
         std::uint64_t sum = carry;
@@ -530,40 +532,45 @@ std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32
             sum += std::uint64_t{a[i]} * b[k - i];
         }
         carry = sum / kernels::base;
-        limb[k] = static_cast<std::uint32_t>(sum - carry * kernels::base);
+        limb[k] = static_cast<int>(sum - carry * kernels::base);
     }
-    limb[2 * count - 1] = static_cast<std::uint32_t>(carry);
+    limb[2 * count - 1] = static_cast<int>(carry);
     return 2 * count;
 }
 
 }  // namespace
 
+InfInt InfInt::wideOnBlock(int* block, std::uint32_t count, bool negative) noexcept {
+    InfInt value{Empty{}};
+    value.limbs.adoptBlock(block, count);
+    value.limbs.setNote(wideNote);
+    value.nonNegative = !negative;
+    return value;
+}
+
 InfInt InfInt::shortProduct(ShortLimbs::Packed aWords, ShortLimbs::Packed bWords, bool negative) {
     const ShortLimbs a = ShortLimbs::of(aWords);
     const ShortLimbs b = ShortLimbs::of(bWords);
-    std::uint32_t limb[2 * shortLimbs];
-    std::size_t length =
-        (a.limb[3] | b.limb[3]) == 0 ? shortColumns<3>(a.limb, b.limb, limb) : shortColumns<4>(a.limb, b.limb, limb);
+    // The columns go straight into a new block, which the header's case, a
+    // product of five limbs or more, keeps: 248 instructions a product of
+    // three limbs and 288 of four (callgrind) instead of 271 and 308 with the
+    // columns made on the stack and copied, and 0.92-0.93 of the time
+    // (bench/bigint_bench, alternating short runs).
+    const bool fourLimbs = (a.limb[3] | b.limb[3]) != 0;
+    int* limb = detail::allocateLimbBlock(fourLimbs ? 2 * shortLimbs : 2 * 3);
+    std::size_t length = fourLimbs ? shortColumns<4>(a.limb, b.limb, limb) : shortColumns<3>(a.limb, b.limb, limb);
     while (length > 1 && limb[length - 1] == 0) {
         --length;
     }
-    InfInt product{Empty{}};
     if (length <= shortLimbs) {
         // Only from operands that the header did not take.
-        storeLimbs(product, limb, length, negative);
+        InfInt product{Empty{}};
+        storeLimbs(product, reinterpret_cast<const std::uint32_t*>(limb), length, negative);
+        detail::releaseLimbBlock(limb);
         product.noteMagnitude();
         return product;
     }
-    // Five limbs or more, the header's case: a new block, written as it is,
-    // for a value that is not zero and is past 2^64.
-    product.limbs.resizeForOverwrite(length);
-    int* stored = product.limbs.data();
-    for (std::size_t i = 0; i < length; ++i) {
-        stored[i] = static_cast<int>(limb[i]);
-    }
-    product.limbs.setNote(wideNote);
-    product.nonNegative = !negative;
-    return product;
+    return wideOnBlock(limb, static_cast<std::uint32_t>(length), negative);  // past 2^64
 }
 
 InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
@@ -598,22 +605,19 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
 // For the header's short products by an int and sums whose result grows past
 // the inline limbs.
 InfInt InfInt::withCarry(ShortLimbs::Packed words, std::uint64_t carry, bool negative) {
-    const ShortLimbs limbs = ShortLimbs::of(words);
     // carry is not 0: when its high limb is 0, its low one is not, so the
     // value comes out trimmed either way.
     const std::uint32_t high = static_cast<std::uint32_t>(carry / kernels::base);
-    InfInt result{Empty{}};
-    result.limbs.resizeForOverwrite(shortLimbs + 2);  // both carry limbs are written
-    int* limb = result.limbs.data();
-    for (std::size_t i = 0; i < shortLimbs; ++i) {
-        limb[i] = static_cast<int>(limbs.limb[i]);
+    int* limb = detail::allocateLimbBlock(shortLimbs + 2);  // both carry limbs are written
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(limb, &words, sizeof words);  // the packed words hold the limbs in memory order
+    } else {
+        const ShortLimbs limbs = ShortLimbs::of(words);
+        std::copy(std::begin(limbs.limb), std::end(limbs.limb), limb);
     }
     limb[shortLimbs] = static_cast<int>(carry - std::uint64_t{high} * kernels::base);
     limb[shortLimbs + 1] = static_cast<int>(high);
-    result.limbs.resize(shortLimbs + 1 + static_cast<std::size_t>(high != 0));
-    result.limbs.setNote(wideNote);  // at least 10^36
-    result.nonNegative = !negative;
-    return result;
+    return wideOnBlock(limb, shortLimbs + 1 + static_cast<std::uint32_t>(high != 0), negative);  // at least 10^36
 }
 
 InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {

@@ -980,6 +980,13 @@ private:
     // The value of four limbs with a carry of at most 2^32 on top: five or six
     // limbs, on the heap.  Passed by value, so no address leaves the caller.
     static InfInt withCarry(ShortLimbs::Packed limbs, std::uint64_t carry, bool negative);
+    // The value whose count limbs, in normal form and past 2^64, were written
+    // into block, a new one from detail::allocateLimbBlock; the sign negative.
+    // The block is allocated before the value is made, so that the value's
+    // fields are stored once, after the call that allocates: made first, they
+    // were stored, and loaded back after the call, which might have read
+    // them.  withCarry takes 21 instructions fewer that way (callgrind).
+    static InfInt wideOnBlock(int* block, std::uint32_t count, bool negative) noexcept;
     static std::string format(const InfInt& value);
     static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
     static bool addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out);

@@ -304,6 +304,18 @@ public:
     // Attaches a note to the current contents; noNote drops it.
     BIGINT_INLINE void setNote(std::uint64_t note) noexcept { note_ = note; }
 
+    // Takes over a block from detail::allocateLimbBlock whose first count
+    // limbs the caller has written, in place of the current storage.  For
+    // results made on the side: allocated before the owner is touched, they
+    // are stored into it once.
+    BIGINT_INLINE void adoptBlock(int* block, std::uint32_t count) noexcept {
+        releaseHeap();
+        heap_ = block;
+        size_ = count;
+        capacity_ = detail::limbBlockCapacity(block);
+        dropNote();
+    }
+
     // Replaces the contents by count limbs read from source.  source may point
     // into this sequence only when no reallocation is needed.
     void assign(const int* source, size_type count) {
