@@ -557,7 +557,7 @@ InfInt InfInt::shortProduct(ShortLimbs::Packed aWords, ShortLimbs::Packed bWords
     // columns made on the stack and copied, and 0.92-0.93 of the time
     // (bench/bigint_bench, alternating short runs).
     const bool fourLimbs = (a.limb[3] | b.limb[3]) != 0;
-    int* limb = detail::allocateLimbBlock(fourLimbs ? 2 * shortLimbs : 2 * 3);
+    int* limb = LimbVector::newBlock(fourLimbs ? 2 * shortLimbs : 2 * 3);
     std::size_t length = fourLimbs ? shortColumns<4>(a.limb, b.limb, limb) : shortColumns<3>(a.limb, b.limb, limb);
     while (length > 1 && limb[length - 1] == 0) {
         --length;
@@ -608,7 +608,7 @@ InfInt InfInt::withCarry(ShortLimbs::Packed words, std::uint64_t carry, bool neg
     // carry is not 0: when its high limb is 0, its low one is not, so the
     // value comes out trimmed either way.
     const std::uint32_t high = static_cast<std::uint32_t>(carry / kernels::base);
-    int* limb = detail::allocateLimbBlock(shortLimbs + 2);  // both carry limbs are written
+    int* limb = LimbVector::newBlock(shortLimbs + 2);  // both carry limbs are written
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(limb, &words, sizeof words);  // the packed words hold the limbs in memory order
     } else {
@@ -648,14 +648,16 @@ InfInt InfInt::multiplyLimbs(const int* limbs, std::size_t length, int factor, b
         return product;
     }
     // |factor| <= 2^31, so the carry out is at most 2^31: two more limbs at
-    // most, written whether they are needed or not and trimmed after.
+    // most, written whether they are needed or not and trimmed after.  Into a
+    // new block that the product then takes: 329 instructions a product at
+    // 10 limbs (callgrind) instead of 343 with the product's own storage
+    // grown first.
     const std::size_t room = length + 2;
-    product.limbs.resizeForOverwrite(room);
-    int* limb = product.limbs.data();
+    int* limb = LimbVector::newBlock(room);
     const std::uint64_t carry = kernels::multiplyByWord(limb, limbs, length, magnitude);
     limb[length] = static_cast<int>(carry % kernels::base);
     limb[length + 1] = static_cast<int>(carry / kernels::base);
-    product.limbs.resize(kernels::trimmedLength(limb, room));
+    product.limbs.adoptBlock(limb, static_cast<std::uint32_t>(kernels::trimmedLength(limb, room)));
     product.nonNegative = negative == (factor < 0);
     product.noteMagnitude();
     return product;

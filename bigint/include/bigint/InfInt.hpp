@@ -981,7 +981,7 @@ private:
     // limbs, on the heap.  Passed by value, so no address leaves the caller.
     static InfInt withCarry(ShortLimbs::Packed limbs, std::uint64_t carry, bool negative);
     // The value whose count limbs, in normal form and past 2^64, were written
-    // into block, a new one from detail::allocateLimbBlock; the sign negative.
+    // into block, a new one from LimbVector::newBlock; the sign negative.
     // The block is allocated before the value is made, so that the value's
     // fields are stored once, after the call that allocates: made first, they
     // were stored, and loaded back after the call, which might have read

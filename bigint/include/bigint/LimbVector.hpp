@@ -304,10 +304,14 @@ public:
     // Attaches a note to the current contents; noNote drops it.
     BIGINT_INLINE void setNote(std::uint64_t note) noexcept { note_ = note; }
 
-    // Takes over a block from detail::allocateLimbBlock whose first count
-    // limbs the caller has written, in place of the current storage.  For
-    // results made on the side: allocated before the owner is touched, they
-    // are stored into it once.
+    // For results made on the side: newBlock allocates a heap block with room
+    // for at least count limbs (and the inline capacity, as every heap block
+    // has); the caller writes the limbs, and adoptBlock makes the first count
+    // of them the contents, in place of the current storage.  Allocated
+    // before the owner is touched, a result is stored into it once.
+    static int* newBlock(size_type count) {
+        return detail::allocateLimbBlock(static_cast<std::uint32_t>(std::max(grownCapacity(count), size_type{InlineCapacity})));
+    }
     BIGINT_INLINE void adoptBlock(int* block, std::uint32_t count) noexcept {
         releaseHeap();
         heap_ = block;
