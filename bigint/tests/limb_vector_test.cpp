@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <numeric>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -149,6 +152,31 @@ TEST(LimbVector, ResizeForOverwriteKeepsTheLimbsBelowTheOldSize) {
     EXPECT_EQ(limbs[2], 3);
     limbs.resizeForOverwrite(2);
     EXPECT_EQ(limbs, (std::vector<int>{1, 2}));
+}
+
+// A block made on the side replaces the storage, inline or on the heap (whose
+// block is released: LeakSanitizer checks), with the limbs written into it;
+// even a block for one limb has room for the inline limbs, as resizeShort
+// relies on.
+TEST(LimbVector, AdoptedBlocksBecomeTheContents) {
+    for (const std::size_t before : {2, 40}) {
+        LimbVector limbs(before, 9);
+        limbs.setNote(7);
+        for (const std::size_t count : {1, 3, 12}) {
+            int* block = LimbVector::newBlock(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                block[i] = static_cast<int>(i) + 1;
+            }
+            limbs.adoptBlock(block, static_cast<std::uint32_t>(count));
+            std::vector<int> model(count);
+            std::iota(model.begin(), model.end(), 1);
+            EXPECT_TRUE(sameAsModel(limbs, model)) << before << " then " << count;
+            EXPECT_FALSE(limbs.isInline());
+            EXPECT_FALSE(limbs.hasNote());
+            EXPECT_GE(limbs.capacity(), std::max<std::size_t>(count, LimbVector::inlineCapacity));
+        }
+    }
+    EXPECT_THROW(LimbVector::newBlock(LimbVector::max_size() + 1), std::length_error);
 }
 
 // The note belongs to the contents it was set for: copies, moves and swaps
