@@ -20,44 +20,35 @@ struct Signed {
     bool negative;
 };
 
-// out = x + y.  out.limbs must already have room for max(x.length, y.length)
-// + 1 limbs; it may share storage with x or y, as the kernels read every limb
-// before they write it.
-void combine(const Signed& x, const Signed& y, InfInt& out) noexcept {
-    const std::size_t longest = std::max(x.length, y.length);
-    out.limbs.resizeForOverwrite(longest + 1);  // the kernels write every limb
-    int* result = out.limbs.data();
-    bool negative;
+// The length and sign of a sum written by combine; zero is not negative.
+struct Combined {
     std::size_t length;
+    bool negative;
+};
+
+// x + y into result, which has room for max(x.length, y.length) + 1 limbs
+// and may be the storage of x or y, as the kernels read every limb before
+// they write it.
+Combined combine(const Signed& x, const Signed& y, int* result) noexcept {
+    const std::size_t longest = std::max(x.length, y.length);
     if (x.negative == y.negative) {
         const Signed& longer = x.length >= y.length ? x : y;
         const Signed& shorter = x.length >= y.length ? y : x;
         result[longest] = kernels::add(result, longer.limbs, longer.length, shorter.limbs, shorter.length);
-        length = longest + static_cast<std::size_t>(result[longest]);
-        negative = x.negative;
-    } else {
-        const int order = kernels::compare(x.limbs, x.length, y.limbs, y.length);
-        const Signed& larger = order >= 0 ? x : y;
-        const Signed& smaller = order >= 0 ? y : x;
-        kernels::subtract(result, larger.limbs, larger.length, smaller.limbs, smaller.length);
-        length = kernels::trimmedLength(result, larger.length);
-        negative = order > 0 ? x.negative : y.negative;
+        const std::size_t length = longest + static_cast<std::size_t>(result[longest]);
+        return {length, x.negative && (length > 1 || result[0] != 0)};
     }
-    out.limbs.resize(length);
-    out.nonNegative = !negative || (length == 1 && result[0] == 0);
+    const int order = kernels::compare(x.limbs, x.length, y.limbs, y.length);
+    const Signed& larger = order >= 0 ? x : y;
+    const Signed& smaller = order >= 0 ? y : x;
+    kernels::subtract(result, larger.limbs, larger.length, smaller.limbs, smaller.length);
+    return {kernels::trimmedLength(result, larger.length), order == 0 ? false : order > 0 ? x.negative : y.negative};
 }
 
 // The magnitude of an operand's view with its sign, flipped when the
 // operation subtracts it.
 Signed signedOf(const Operand& operand, bool flip = false) {
     return {operand.limbs, operand.length, operand.negative != flip};
-}
-
-// On the heap with a note: in normal form, and as a rule past the short
-// cases.  Such a value is read where it lies.
-bool isHeld(const InfInt& value) { return value.limbs.hasNote() && !value.limbs.isInline(); }
-Signed heldSigned(const InfInt& value, bool flip = false) {
-    return {value.limbs.heapData(), value.limbs.size(), value.nonNegative == flip};
 }
 
 }  // namespace
@@ -89,23 +80,24 @@ bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, 
     return true;
 }
 
+InfInt InfInt::addMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength, Signs signs) {
+    int* limb = LimbVector::newBlock(std::max(aLength, bLength) + 1);
+    const Combined sum = combine({a, aLength, signs.aNegative}, {b, bLength, signs.bNegative}, limb);
+    InfInt result{Empty{}};
+    result.limbs.adoptBlock(limb, static_cast<std::uint32_t>(sum.length));
+    result.nonNegative = !sum.negative;
+    result.noteMagnitude();
+    return result;
+}
+
 InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {
     InfInt result{Empty{}};
-    const auto sum = [&result](const Signed& x, const Signed& y) {
-        result.limbs.reserve(std::max(x.length, y.length) + 1);
-        combine(x, y, result);
-        result.noteMagnitude();
-    };
-    if (isHeld(a) && isHeld(b)) {
-        // Straight to the kernels, with no view that would look at the
-        // limbs again.
-        sum(heldSigned(a), heldSigned(b, subtract));
-    } else if (!addShortOutOfLine(a, b, subtract, result)) {
-        const Operand x(a);
-        const Operand y(b);
-        sum(signedOf(x), signedOf(y, subtract));
+    if (addShortOutOfLine(a, b, subtract, result)) {
+        return result;
     }
-    return result;
+    const Operand x(a);
+    const Operand y(b);
+    return addMagnitudes(x.limbs, x.length, y.limbs, y.length, {x.negative, y.negative != subtract});
 }
 
 void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
@@ -126,7 +118,10 @@ void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
     limbs.reserve(std::max(limbs.size(), other.limbs.size()) + 2);
     const Operand x(*this);
     const Operand y(other);
-    combine(signedOf(x), signedOf(y, subtract), *this);
+    limbs.resizeForOverwrite(std::max(x.length, y.length) + 1);  // the kernels write every limb
+    const Combined sum = combine(signedOf(x), signedOf(y, subtract), limbs.data());
+    limbs.resize(sum.length);
+    nonNegative = !sum.negative;
     noteMagnitude();
 }
 

@@ -75,6 +75,14 @@ void expectOperatorsAgree(const InfInt& a, const InfInt& b, const mpz_class& x, 
     EXPECT_TRUE(sameFields(b, bBefore)) << "b changed; " << operands;
 }
 
+// The same value as it comes out of an operation, with its note: operands
+// built from limbs have none, and the fast paths for short values read notes.
+InfInt withNote(const InfInt& value) {
+    InfInt noted = value;
+    noted.correct(false, true);
+    return noted;
+}
+
 TEST(Differential, EveryOperatorAgreesWithGmp) {
     Random rng = seededRandom();
     for (int round = 0; round < 6000 && !::testing::Test::HasFailure(); ++round) {
@@ -87,9 +95,11 @@ TEST(Differential, EveryOperatorAgreesWithGmp) {
             default: break;
         }
         const int factor = randomFactor(rng);
-        const InfInt a = fromMpz(x);
-        const InfInt b = fromMpz(y);
-        auto operands = [&] { return "a = " + x.get_str() + ", b = " + y.get_str() + ", factor " + std::to_string(factor); };
+        // Noted or not, as values from operations and from limbs come: noted
+        // values on the heap go out of line where they lie.
+        const InfInt a = rng.chance(50) ? withNote(fromMpz(x)) : fromMpz(x);
+        const InfInt b = rng.chance(50) ? withNote(fromMpz(y)) : fromMpz(y);
+        auto operands = [&] { return "a = " + describe(a) + ", b = " + describe(b) + ", factor " + std::to_string(factor); };
 
         expectOperatorsAgree(a, b, x, y, factor, operands());
 
@@ -157,14 +167,6 @@ TEST(Differential, SquaresAgreeWithGmp) {
             break;
         }
     }
-}
-
-// The same value as it comes out of an operation, with its note: operands
-// built from limbs have none, and the fast paths for short values read notes.
-InfInt withNote(const InfInt& value) {
-    InfInt noted = value;
-    noted.correct(false, true);
-    return noted;
 }
 
 // Short values with their notes, where the fast paths run: random ones of one

@@ -162,18 +162,14 @@ public:
     BIGINT_INLINE InfInt operator+(const InfInt& other) const {
         InfInt sum{Empty{}};
         if (!addSmall(*this, other, false, sum) && !addShort<true>(*this, other, false, sum)) {
-            const Borrowed a(*this);
-            const Borrowed b(other);
-            sum = addLarge(a.value, b.value, false);
+            sum = addOutOfLine(*this, other, false);
         }
         return sum;
     }
     BIGINT_INLINE InfInt operator-(const InfInt& other) const {
         InfInt difference{Empty{}};
         if (!addSmall(*this, other, true, difference) && !addShort(*this, other, true, difference)) {
-            const Borrowed a(*this);
-            const Borrowed b(other);
-            difference = addLarge(a.value, b.value, true);
+            difference = addOutOfLine(*this, other, true);
         }
         return difference;
     }
@@ -600,6 +596,22 @@ private:
         return false;
     }
 
+    // a + b or a - b out of line.  Values on the heap with notes (so in normal
+    // form) go as they lie, as for multiplyHeld, the others as stand-ins.
+    // One call or the other makes the result in the same place, which the
+    // caller then moves into its own: with a move after each call, `a - b`
+    // took 132 instructions a step at 3 and 4 limbs instead of 116
+    // (callgrind, in bench/bigint_bench's loop).
+    BIGINT_INLINE static InfInt addOutOfLine(const InfInt& a, const InfInt& b, bool subtract) {
+        if (a.limbs.hasNote() && b.limbs.hasNote() && !a.limbs.isInline() && !b.limbs.isInline()) {
+            return addMagnitudes(a.limbs.heapData(), a.limbs.size(), b.limbs.heapData(), b.limbs.size(),
+                                 {a.isNegative(), b.isNegative() != subtract});
+        }
+        const Borrowed x(a);
+        const Borrowed y(b);
+        return addLarge(x.value, y.value, subtract);
+    }
+
     // The four inline limbs of a short value in normal form, those past its
     // size read as 0, by constant indices (see LimbVector).
     struct ShortLimbs {
@@ -989,6 +1001,15 @@ private:
     static InfInt wideOnBlock(int* block, std::uint32_t count, bool negative) noexcept;
     static std::string format(const InfInt& value);
     static InfInt addLarge(const InfInt& a, const InfInt& b, bool subtract);
+    // The magnitudes a[0 .. aLength) and b[0 .. bLength), in normal form,
+    // with the signs given, added.  The two signs share a register, so that
+    // every argument has one: with an argument on the stack, GCC gave every
+    // caller a frame pointer.
+    struct Signs {
+        bool aNegative;
+        bool bNegative;
+    };
+    static InfInt addMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength, Signs signs);
     static bool addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out);
     void addInPlaceLarge(const InfInt& other, bool subtract);
     void incrementLarge();
