@@ -84,10 +84,25 @@ InfInt InfInt::addMagnitudes(const int* a, std::size_t aLength, const int* b, st
     int* limb = LimbVector::newBlock(std::max(aLength, bLength) + 1);
     const Combined sum = combine({a, aLength, signs.aNegative}, {b, bLength, signs.bNegative}, limb);
     InfInt result{Empty{}};
-    result.limbs.adoptBlock(limb, static_cast<std::uint32_t>(sum.length));
+    const auto length = static_cast<std::uint32_t>(sum.length);
+    result.limbs.adoptBlock(limb, length);
+    result.limbs.setNote(noteOf(limb, length));
     result.nonNegative = !sum.negative;
-    result.noteMagnitude();
     return result;
+}
+
+InfInt::HeldSum InfInt::addIntoBlock(int* x, std::size_t xLength, const int* b, std::size_t bLength,
+                                     Signs signs) noexcept {
+    const Combined sum = combine({x, xLength, signs.aNegative}, {b, bLength, signs.bNegative}, x);
+    const auto length = static_cast<std::uint32_t>(sum.length);
+    return {noteOf(x, length), length, sum.negative};
+}
+
+InfInt::HeldSum InfInt::addIntoBlock(int* x, std::size_t xLength, ShortLimbs::Packed b, Signs signs) noexcept {
+    const ShortLimbs limbs = ShortLimbs::of(b);
+    const int limb[shortLimbs] = {static_cast<int>(limbs.limb[0]), static_cast<int>(limbs.limb[1]),
+                                  static_cast<int>(limbs.limb[2]), static_cast<int>(limbs.limb[3])};
+    return addIntoBlock(x, xLength, limb, limbs.count(), signs);
 }
 
 InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {

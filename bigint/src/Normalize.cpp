@@ -115,19 +115,21 @@ void InfInt::correct(bool trimOnly, bool signValid) {
 }
 
 void InfInt::noteMagnitude() noexcept {
+    limbs.setNote(noteOf(std::as_const(limbs).data(), static_cast<std::uint32_t>(limbs.size())));
+}
+
+std::uint64_t InfInt::noteOf(const int* limb, std::uint32_t count) noexcept {
     // Four limbs and more are beyond 2^64, and so are three with a top limb
     // above 18 (19 * 10^18 > 2^64), as most of them have; the others are
     // below 10^27 < 2^90.
-    const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
-    if (count > 3 || (count == 3 && limbs.limb(2) > 18)) {
-        limbs.setNote(wideNote);
-        return;
+    if (count > 3 || (count == 3 && limb[2] > 18)) {
+        return wideNote;
     }
     Wide magnitude = 0;
     for (std::uint32_t i = count; i-- > 0;) {
-        magnitude = magnitude * limbBase + static_cast<std::uint32_t>(limbs.limb(i));
+        magnitude = magnitude * limbBase + static_cast<std::uint32_t>(limb[i]);
     }
-    limbs.setNote(magnitude < wideNote ? static_cast<std::uint64_t>(magnitude) : wideNote);
+    return magnitude < wideNote ? static_cast<std::uint64_t>(magnitude) : wideNote;
 }
 
 }  // namespace bigint

@@ -248,36 +248,49 @@ TEST(Aliasing, OperandIsAlsoTheResult) {
                                 -(power(10, 9 * 50) - 1),
                                 power(10, 9 * 90) + power(10, 9 * 45) - 1};
     for (const mpz_class& v : values) {
-        const InfInt original = fromMpz(v);
-        InfInt x = original;
-        // Through a reference, so that the compiler does not flag the
-        // deliberate self-assignment.
-        InfInt& sameX = x;
-        x += sameX;
-        EXPECT_TRUE(matches(x, 2 * v)) << "x += x for " << v.get_str();
-        x = original;
-        x -= sameX;
-        EXPECT_TRUE(matches(x, 0)) << "x -= x for " << v.get_str();
-        x = original;
-        x = x + x;
-        EXPECT_TRUE(matches(x, 2 * v)) << "x = x + x for " << v.get_str();
-        x = original;
-        x = x - x;
-        EXPECT_TRUE(matches(x, 0)) << "x = x - x for " << v.get_str();
-        x = original;
-        x = x * x;
-        EXPECT_TRUE(matches(x, v * v)) << "x = x * x for " << v.get_str();
-        x = original;
-        EXPECT_TRUE(matches(x * x, v * v)) << "x * x for " << v.get_str();
-        EXPECT_TRUE(sameFields(x, original));
-        if (v != 0) {
-            EXPECT_TRUE(matches(x / x, 1)) << "x / x for " << v.get_str();
-            EXPECT_TRUE(matches(x % x, 0)) << "x % x for " << v.get_str();
-            x = x / x;
-            EXPECT_TRUE(matches(x, 1)) << "x = x / x for " << v.get_str();
-            x = original;
-            x = x % x;
-            EXPECT_TRUE(matches(x, 0)) << "x = x % x for " << v.get_str();
+        for (const bool noted : {false, true}) {
+            // As built from limbs, and as operations leave a value: with its
+            // note, and room to grow in place once it is on the heap.
+            SCOPED_TRACE(noted ? "noted, with room" : "from limbs");
+            const auto start = [&v, noted] {
+                InfInt value = fromMpz(v);
+                if (noted) {
+                    value.limbs.reserve(value.limbs.size() + 2);
+                    value.correct(false, true);
+                }
+                return value;
+            };
+            const InfInt original = start();
+            InfInt x = start();
+            // Through a reference, so that the compiler does not flag the
+            // deliberate self-assignment.
+            InfInt& sameX = x;
+            x += sameX;
+            EXPECT_TRUE(matches(x, 2 * v)) << "x += x for " << v.get_str();
+            x = start();
+            x -= sameX;
+            EXPECT_TRUE(matches(x, 0)) << "x -= x for " << v.get_str();
+            x = start();
+            x = x + x;
+            EXPECT_TRUE(matches(x, 2 * v)) << "x = x + x for " << v.get_str();
+            x = start();
+            x = x - x;
+            EXPECT_TRUE(matches(x, 0)) << "x = x - x for " << v.get_str();
+            x = start();
+            x = x * x;
+            EXPECT_TRUE(matches(x, v * v)) << "x = x * x for " << v.get_str();
+            x = start();
+            EXPECT_TRUE(matches(x * x, v * v)) << "x * x for " << v.get_str();
+            EXPECT_TRUE(sameFields(x, original));
+            if (v != 0) {
+                EXPECT_TRUE(matches(x / x, 1)) << "x / x for " << v.get_str();
+                EXPECT_TRUE(matches(x % x, 0)) << "x % x for " << v.get_str();
+                x = x / x;
+                EXPECT_TRUE(matches(x, 1)) << "x = x / x for " << v.get_str();
+                x = start();
+                x = x % x;
+                EXPECT_TRUE(matches(x, 0)) << "x = x % x for " << v.get_str();
+            }
         }
     }
 }

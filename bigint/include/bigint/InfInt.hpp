@@ -10,6 +10,7 @@
 
 #include <bigint/LimbVector.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -174,14 +175,16 @@ public:
         return difference;
     }
     BIGINT_INLINE InfInt& operator+=(const InfInt& other) {
-        if (!addSmall(*this, other, false, *this) && !addShort(*this, other, false, *this)) {
+        if (!addSmall(*this, other, false, *this) && !addShort(*this, other, false, *this) &&
+            !addToHeld(other, false)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, false); });
         }
         return *this;
     }
     BIGINT_INLINE InfInt& operator-=(const InfInt& other) {
-        if (!addSmall(*this, other, true, *this) && !addShort(*this, other, true, *this)) {
+        if (!addSmall(*this, other, true, *this) && !addShort(*this, other, true, *this) &&
+            !addToHeld(other, true)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, true); });
         }
@@ -612,6 +615,32 @@ private:
         return addLarge(x.value, y.value, subtract);
     }
 
+    // The same in place, for this value held on the heap with a note and other
+    // with one, when this value's block has room for the sum: the kernels
+    // write it there, out of line, from the limbs where they lie (other's
+    // inline limbs go by value), and hand back its size, sign and note.  No
+    // address of either value leaves, and neither moves to a stand-in: `+=`
+    // took 237 instructions a step at 10 limbs instead of 395, and 238 at 4
+    // limbs (growing to five and back) instead of 315 (callgrind), 0.64-0.69
+    // of the time at 4, 10 and 100 limbs (bench/bigint_bench, alternating
+    // short runs).  The program's loop, whose `divisorSum +=` inlines it,
+    // took 75 instructions a pass instead of 74.
+    BIGINT_INLINE bool addToHeld(const InfInt& other, bool subtract) noexcept {
+        if (!limbs.hasNote() || !other.limbs.hasNote() || limbs.isInline() ||
+            std::max(limbs.size(), other.limbs.size()) >= limbs.capacity()) {
+            return false;
+        }
+        const Signs signs{isNegative(), other.isNegative() != subtract};
+        const HeldSum sum =
+            other.limbs.isInline()
+                ? addIntoBlock(limbs.data(), limbs.size(), ShortLimbs::of(other.limbs).packed(), signs)
+                : addIntoBlock(limbs.data(), limbs.size(), other.limbs.heapData(), other.limbs.size(), signs);
+        limbs.setShortSize(sum.length);
+        limbs.setNote(sum.note);
+        nonNegative = !sum.negative;
+        return true;
+    }
+
     // The four inline limbs of a short value in normal form, those past its
     // size read as 0, by constant indices (see LimbVector).
     struct ShortLimbs {
@@ -1010,6 +1039,19 @@ private:
         bool bNegative;
     };
     static InfInt addMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength, Signs signs);
+    // The magnitude x[0 .. xLength) plus b[0 .. bLength), both in normal form
+    // with the signs given, written over x, which has room for one limb more
+    // than the longer of them (b may be x).  Returned in two registers.
+    struct HeldSum {
+        std::uint64_t note;
+        std::uint32_t length;
+        bool negative;
+    };
+    static HeldSum addIntoBlock(int* x, std::size_t xLength, const int* b, std::size_t bLength, Signs signs) noexcept;
+    // The same for a b of up to four limbs, packed.
+    static HeldSum addIntoBlock(int* x, std::size_t xLength, ShortLimbs::Packed b, Signs signs) noexcept;
+    // The note (see the invariant) of count limbs in normal form.
+    static std::uint64_t noteOf(const int* limbs, std::uint32_t count) noexcept;
     static bool addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out);
     void addInPlaceLarge(const InfInt& other, bool subtract);
     void incrementLarge();

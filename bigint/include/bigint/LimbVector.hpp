@@ -291,7 +291,8 @@ public:
         size_ = count;
         return data();  // drops the note
     }
-    // The same for callers that then write the limbs with setLimb().
+    // The same for callers that then write the limbs with setLimb(), or that
+    // have written a heap block's limbs up to a count within its capacity.
     BIGINT_INLINE void setShortSize(std::uint32_t count) noexcept {
         dropNote();
         size_ = count;
