@@ -624,7 +624,10 @@ private:
     // limbs (growing to five and back) instead of 315 (callgrind), 0.64-0.69
     // of the time at 4, 10 and 100 limbs (bench/bigint_bench, alternating
     // short runs).  The program's loop, whose `divisorSum +=` inlines it,
-    // took 75 instructions a pass instead of 74.
+    // took 75 instructions a pass instead of 74 (one more byte kept on the
+    // stack) and 1.03 times the time (six of seven rounds side by side); in
+    // out-of-line code alone the same path saved a fifth as much at 10
+    // limbs (320 instructions) and nothing at 4.
     BIGINT_INLINE bool addToHeld(const InfInt& other, bool subtract) noexcept {
         if (!limbs.hasNote() || !other.limbs.hasNote() || limbs.isInline() ||
             std::max(limbs.size(), other.limbs.size()) >= limbs.capacity()) {
