@@ -31,6 +31,7 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -294,6 +295,17 @@ void checkPair(const InfInt& x, const InfInt& y, const std::string& xName, const
     InfInt difference(x);
     difference -= y;
     expectValue(difference, zx - zy, "-= (" + pair + ")");
+    // Copies have no room to spare; with room for the result, values held
+    // with notes are summed in place.
+    const std::size_t room = std::max(x.limbs.size(), y.limbs.size()) + 1;
+    InfInt roomySum(x);
+    roomySum.limbs.reserve(room);
+    roomySum += y;
+    expectValue(roomySum, zx + zy, "+= with room (" + pair + ")");
+    InfInt roomyDifference(x);
+    roomyDifference.limbs.reserve(room);
+    roomyDifference -= y;
+    expectValue(roomyDifference, zx - zy, "-= with room (" + pair + ")");
 
     if (zy != 0) {
         expectValue(x / y, quotientOf(zx, zy), "/ (" + pair + ")");
@@ -321,6 +333,13 @@ void checkSelf(const InfInt& x, const std::string& name) {
     const InfInt& cancelledAlias = cancelled;
     cancelled -= cancelledAlias;
     expectValue(cancelled, 0, name + " -= itself");
+    InfInt roomy(x);
+    roomy.limbs.reserve(x.limbs.size() + 1);
+    const InfInt& roomyAlias = roomy;
+    roomy += roomyAlias;
+    expectValue(roomy, 2 * z, name + " += itself with room");
+    roomy -= roomyAlias;
+    expectValue(roomy, 0, name + " -= itself with room");
     InfInt copy(x);
     expectValue(copy * copy, z * z, name + " * itself");
     expectValue(copy + copy, 2 * z, name + " + itself");
