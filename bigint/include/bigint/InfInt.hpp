@@ -623,13 +623,14 @@ private:
     // took 237 instructions a step at 10 limbs instead of 395, and 238 at 4
     // limbs (growing to five and back) instead of 315 (callgrind), 0.64-0.69
     // of the time at 4, 10 and 100 limbs (bench/bigint_bench, alternating
-    // short runs).  The program's loop, whose `divisorSum +=` inlines it,
-    // took 75 instructions a pass instead of 74 (one more byte kept on the
-    // stack) and 1.03 times the time (six of seven rounds side by side); in
-    // out-of-line code alone the same path saved a fifth as much at 10
-    // limbs (320 instructions) and nothing at 4.
+    // short runs).  The program's loop inlines it in `divisorSum +=`: with
+    // the note tested first, it kept one more byte on the stack (75
+    // instructions a pass instead of 74, 1.03 times the time side by side);
+    // with the storage tested first, as here, it is level with the build
+    // before (74, 0.99).  In out-of-line code alone the same path saved a
+    // fifth as much at 10 limbs (320 instructions) and nothing at 4.
     BIGINT_INLINE bool addToHeld(const InfInt& other, bool subtract) noexcept {
-        if (!limbs.hasNote() || !other.limbs.hasNote() || limbs.isInline() ||
+        if (limbs.isInline() || !limbs.hasNote() || !other.limbs.hasNote() ||
             std::max(limbs.size(), other.limbs.size()) >= limbs.capacity()) {
             return false;
         }
