@@ -289,23 +289,22 @@ void checkPair(const InfInt& x, const InfInt& y, const std::string& xName, const
     expectValue(x - y, zx - zy, "- (" + pair + ")");
     expectValue(x * y, zx * zy, "* (" + pair + ")");
 
-    InfInt sum(x);
-    sum += y;
-    expectValue(sum, zx + zy, "+= (" + pair + ")");
-    InfInt difference(x);
-    difference -= y;
-    expectValue(difference, zx - zy, "-= (" + pair + ")");
     // Copies have no room to spare; with room for the result, values held
     // with notes are summed in place.
-    const std::size_t room = std::max(x.limbs.size(), y.limbs.size()) + 1;
-    InfInt roomySum(x);
-    roomySum.limbs.reserve(room);
-    roomySum += y;
-    expectValue(roomySum, zx + zy, "+= with room (" + pair + ")");
-    InfInt roomyDifference(x);
-    roomyDifference.limbs.reserve(room);
-    roomyDifference -= y;
-    expectValue(roomyDifference, zx - zy, "-= with room (" + pair + ")");
+    for (const bool withRoom : {false, true}) {
+        const std::string how = (withRoom ? " with room (" : " (") + pair + ")";
+        InfInt sum(x);
+        InfInt difference(x);
+        if (withRoom) {
+            const std::size_t room = std::max(x.limbs.size(), y.limbs.size()) + 1;
+            sum.limbs.reserve(room);
+            difference.limbs.reserve(room);
+        }
+        sum += y;
+        expectValue(sum, zx + zy, "+=" + how);
+        difference -= y;
+        expectValue(difference, zx - zy, "-=" + how);
+    }
 
     if (zy != 0) {
         expectValue(x / y, quotientOf(zx, zy), "/ (" + pair + ")");

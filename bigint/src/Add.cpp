@@ -99,10 +99,9 @@ InfInt::HeldSum InfInt::addIntoBlock(int* x, std::size_t xLength, const int* b, 
 }
 
 InfInt::HeldSum InfInt::addIntoBlock(int* x, std::size_t xLength, ShortLimbs::Packed b, Signs signs) noexcept {
-    const ShortLimbs limbs = ShortLimbs::of(b);
-    const int limb[shortLimbs] = {static_cast<int>(limbs.limb[0]), static_cast<int>(limbs.limb[1]),
-                                  static_cast<int>(limbs.limb[2]), static_cast<int>(limbs.limb[3])};
-    return addIntoBlock(x, xLength, limb, limbs.count(), signs);
+    int limb[shortLimbs];
+    ShortLimbs::store(b, limb);
+    return addIntoBlock(x, xLength, limb, ShortLimbs::of(b).count(), signs);
 }
 
 InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {

@@ -8,9 +8,6 @@
 #include "Operand.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <iterator>
 
 namespace bigint {
 
@@ -609,12 +606,7 @@ InfInt InfInt::withCarry(ShortLimbs::Packed words, std::uint64_t carry, bool neg
     // value comes out trimmed either way.
     const std::uint32_t high = static_cast<std::uint32_t>(carry / kernels::base);
     int* limb = LimbVector::newBlock(shortLimbs + 2);  // both carry limbs are written
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(limb, &words, sizeof words);  // the packed words hold the limbs in memory order
-    } else {
-        const ShortLimbs limbs = ShortLimbs::of(words);
-        std::copy(std::begin(limbs.limb), std::end(limbs.limb), limb);
-    }
+    ShortLimbs::store(words, limb);
     limb[shortLimbs] = static_cast<int>(carry - std::uint64_t{high} * kernels::base);
     limb[shortLimbs + 1] = static_cast<int>(high);
     return wideOnBlock(limb, shortLimbs + 1 + static_cast<std::uint32_t>(high != 0), negative);  // at least 10^36

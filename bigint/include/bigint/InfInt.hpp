@@ -11,10 +11,12 @@
 #include <bigint/LimbVector.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <iterator>
 #include <string>
 
 namespace bigint {
@@ -662,6 +664,16 @@ private:
         };
         BIGINT_INLINE Packed packed() const noexcept {
             return {std::uint64_t{limb[1]} << 32 | limb[0], std::uint64_t{limb[3]} << 32 | limb[2]};
+        }
+        // Writes the four limbs of words to target[0 .. 4): on a little-endian
+        // machine the words hold them in memory order already.
+        static void store(Packed words, int* target) noexcept {
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(target, &words, sizeof words);
+            } else {
+                const ShortLimbs limbs = of(words);
+                std::copy(std::begin(limbs.limb), std::end(limbs.limb), target);
+            }
         }
         BIGINT_INLINE static ShortLimbs of(Packed words) noexcept {
             return {{static_cast<std::uint32_t>(words.low), static_cast<std::uint32_t>(words.low >> 32),

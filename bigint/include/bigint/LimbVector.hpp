@@ -311,7 +311,8 @@ public:
     // of them the contents, in place of the current storage.  Allocated
     // before the owner is touched, a result is stored into it once.
     static int* newBlock(size_type count) {
-        return detail::allocateLimbBlock(static_cast<std::uint32_t>(std::max(grownCapacity(count), size_type{InlineCapacity})));
+        const size_type room = std::max(grownCapacity(count), size_type{InlineCapacity});
+        return detail::allocateLimbBlock(static_cast<std::uint32_t>(room));
     }
     BIGINT_INLINE void adoptBlock(int* block, std::uint32_t count) noexcept {
         releaseHeap();
@@ -446,7 +447,7 @@ private:
     // that repeated push_back stays amortised constant).
     void reallocate(size_type wanted) {
         const size_type doubled = std::min<size_type>(size_type{capacity_} * 2, max_size());
-        int* block = detail::allocateLimbBlock(static_cast<std::uint32_t>(grownCapacity(std::max(wanted, doubled))));
+        int* block = newBlock(std::max(wanted, doubled));
         if (size_ != 0) {
             std::memcpy(block, data(), size_type{size_} * sizeof(int));
         }
