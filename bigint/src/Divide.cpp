@@ -6,12 +6,12 @@
 //
 // Short cases come first.  Values of up to four limbs that carry their
 // magnitude in a note get here only to report a zero divisor: the header
-// divides them with the machine's own instructions.  Other dividends of up
-// to eight limbs by divisors of up to four (below 10^36 < 2^120) are long
-// division by digits of 10^18, one 128-by-64-bit division a digit (see
-// divideShortDigits).  A dividend of smaller magnitude than the divisor gives
-// quotient 0 and remainder u.  A one-limb divisor is short division: one
-// 64-bit division per dividend limb, carrying the remainder down.
+// divides them with the machine's own instructions.  A divisor of up to four
+// limbs (below 10^36 < 2^120) is long division by digits of 10^18, one
+// 128-by-64-bit division a digit, whatever the dividend's length (see
+// divideByWide); the header sends a dividend held on the heap with a note
+// straight there.  A dividend of smaller magnitude than the divisor gives
+// quotient 0 and remainder u.
 //
 // Longer divisors use Knuth's algorithm D (The Art of Computer Programming,
 // vol. 2, 4.3.1), which finds each quotient digit from an estimate that is
@@ -112,6 +112,7 @@
 #include <algorithm>
 #include <bit>
 #include <iostream>
+#include <utility>
 
 namespace bigint {
 
@@ -144,28 +145,38 @@ BIGINT_INLINE std::uint64_t estimateHighDigit(uint128 p) {
     return static_cast<std::uint64_t>((uint128{x} * reciprocalOfBaseSquared) >> 64);
 }
 
+// The low word of (high * 2^64 + low) / 2^shift, for a shift below 64: one
+// instruction where the machine has one, and no test for a shift of 0, for
+// which the shift of high by 64 - shift would be undefined.
+BIGINT_INLINE std::uint64_t shiftRightWords(std::uint64_t high, std::uint64_t low, unsigned shift) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("shrdq %%cl, %[high], %[low]" : [low] "+r"(low) : [high] "r"(high), "c"(shift) : "cc");
+    return low;
+#else
+    return shift == 0 ? low : (low >> shift) | (high << (64 - shift));
+#endif
+}
+
 // Long division by a divisor D below 2^120, one digit of C = 10^18 at a
 // time with the remainder in 128 bits.  Each step divides N = R * C + u by D,
 // where R < D is the remainder so far and u the next digit, so the quotient
 // digit q is below C.  For D below 2^64, N < D * C fits in 128 bits with its
 // high word below D, and one hardware division gives q.  Otherwise let
 // t = bitlength(D) - 64 (1 to 56) and T = floor(D / 2^t), a 64-bit divisor
-// with its top bit set, and estimate qhat = floor(floor(N / 2^t) / T).  As
-// D >= T * 2^t, qhat >= q; and N / (T * 2^t) - N / D < N / (T * D) < C / T <
-// 1/8, so qhat is q or q + 1.  N - qhat * D then lies in (-D, D), below 2^120
-// in magnitude, so it is computed modulo 2^128 and its top bit says whether
-// qhat was one too large.  floor(N / 2^t) = floor(R / 2^t) * C +
-// floor(((R mod 2^t) * C + u) / 2^t), where floor(R / 2^t) < D / 2^t < 2^64
-// and the second term is below 2C, so each fits a word; the sum is below
-// 2^125, so its high word is below T as the hardware division needs.
+// with its top bit set, and estimate qhat = floor(floor(N / 2^t) / T), one
+// hardware division.  As D >= T * 2^t, qhat >= q; and
+// N / (T * 2^t) - N / D < N / (T * D) < C / T < 1/8, so qhat is q or q + 1.
+// N - qhat * D then lies in (-D, D), below 2^120 in magnitude, so it is
+// computed modulo 2^128 and its top bit says whether qhat was one too large.
+// N is below D * C < 2^180, three words; N / 2^t is below D * C / 2^t <
+// (T + 1) * C < 2^64 * T, so its high word is below T as the hardware
+// division needs.
 class WideDivisor {
 public:
     BIGINT_INLINE explicit WideDivisor(uint128 divisor) : divisor_(divisor) {
         const auto high = static_cast<std::uint64_t>(divisor >> 64);
-        down_ = high == 0 ? 0 : 64 - static_cast<unsigned>(std::countl_zero(high));
-        up_ = (64 - down_) & 63;
-        lowMask_ = (std::uint64_t{1} << down_) - 1;
-        top_ = static_cast<std::uint64_t>(divisor >> down_);
+        shift_ = high == 0 ? 0 : 64 - static_cast<unsigned>(std::countl_zero(high));
+        top_ = static_cast<std::uint64_t>(divisor >> shift_);
     }
 
     BIGINT_INLINE uint128 value() const { return divisor_; }
@@ -173,20 +184,26 @@ public:
     // The digit floor((rest * C + next) / D) for rest < D; rest becomes the
     // remainder.
     BIGINT_INLINE std::uint64_t step(uint128& rest, std::uint64_t next) const {
-        const auto restHigh = static_cast<std::uint64_t>(rest >> 64);
-        const auto restLow = static_cast<std::uint64_t>(rest);
-        // Word shifts by t and by 64 - t, which need no test for a shift of
-        // 64 or more as those of uint128 do.  For t = 0 (D below 2^64, so R
-        // too) both shifts are 0 and the terms R and u.
-        const std::uint64_t restTop = (restHigh << up_) | (restLow >> down_);
-        const uint128 below = uint128{restLow & lowMask_} * baseSquared + next;
-        const std::uint64_t belowTop =
-            (static_cast<std::uint64_t>(below >> 64) << up_) | (static_cast<std::uint64_t>(below) >> down_);
-        const uint128 scaled = uint128{restTop} * baseSquared + belowTop;
+        if (shift_ == 0) {
+            // D below 2^64, and R with it: the division is exact.
+            const uint128 dividend = uint128{static_cast<std::uint64_t>(rest)} * baseSquared + next;
+            std::uint64_t remainder;
+            const std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(dividend >> 64),
+                                                      static_cast<std::uint64_t>(dividend), top_, remainder);
+            rest = remainder;
+            return digit;
+        }
+        // N = high * 2^64 + low, high = floor(N / 2^64) below 2^116.
+        const uint128 lowPart = uint128{static_cast<std::uint64_t>(rest)} * baseSquared + next;
+        const uint128 high = uint128{static_cast<std::uint64_t>(rest >> 64)} * baseSquared + (lowPart >> 64);
+        const auto low = static_cast<std::uint64_t>(lowPart);
+        // floor(N / 2^t) in two words.
+        const auto highLow = static_cast<std::uint64_t>(high);
+        const std::uint64_t scaledHigh = shiftRightWords(static_cast<std::uint64_t>(high >> 64), highLow, shift_);
+        const std::uint64_t scaledLow = shiftRightWords(highLow, low, shift_);
         std::uint64_t ignored;
-        std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled),
-                                            top_, ignored);
-        uint128 difference = rest * baseSquared + next - uint128{digit} * divisor_;  // modulo 2^128
+        std::uint64_t digit = divide128By64(scaledHigh, scaledLow, top_, ignored);
+        uint128 difference = ((high << 64) | low) - uint128{digit} * divisor_;  // modulo 2^128
         if ((difference >> 127) != 0) {
             difference += divisor_;
             --digit;
@@ -197,10 +214,8 @@ public:
 
 private:
     uint128 divisor_;
-    std::uint64_t top_;
-    std::uint64_t lowMask_;  // 2^t - 1
-    unsigned down_;          // t
-    unsigned up_;            // 64 - t, or 0 for t = 0
+    std::uint64_t top_;  // T, or D below 2^64
+    unsigned shift_;     // t, or 0 below 2^64
 };
 
 // pairs[0 .. count-1] = the digits of base C of factor times the limbs with
@@ -503,45 +518,35 @@ void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::s
     }
 }
 
-// Stores count digits of C = 10^18 (at most four) as a magnitude of twice as
-// many limbs.
-void storeDigits(InfInt& result, const std::uint64_t* digits, std::size_t count, bool negative) {
-    std::uint32_t limb[2 * shortLimbs];
-    for (std::size_t i = 0; i < count; ++i) {
-        limb[2 * i] = static_cast<std::uint32_t>(digits[i] % base);
-        limb[2 * i + 1] = static_cast<std::uint32_t>(digits[i] / base);
-    }
-    storeLimbs(result, limb, 2 * count, negative);
-}
-
-// Dividends of up to eight limbs by non-zero divisors of up to four (below
-// 10^36 < 2^120): long division by digits of C = 10^18 with the remainder in
-// 128 bits (WideDivisor), in place of algorithm D and its normalisation.
-// u holds the uCount limbs of the dividend and v the divisor, not 0, both
-// zero-filled; the (uCount + 1) / 2 digits of the quotient go to `digits`,
-// zero-filled, and the remainder is returned.
-inline uint128 divideShortDigits(const std::uint32_t (&u)[2 * shortLimbs], std::size_t uCount,
-                                 const std::uint32_t (&v)[shortLimbs], std::uint64_t (&digits)[shortLimbs]) {
-    auto digitAt = [](const std::uint32_t* limbs, std::size_t j) {
-        return std::uint64_t{limbs[2 * j + 1]} * base + limbs[2 * j];
-    };
-    const WideDivisor divisor(uint128{digitAt(v, 1)} * baseSquared + digitAt(v, 0));
-    const std::size_t count = (uCount + 1) / 2;  // digits of the dividend
-    std::fill(digits, digits + shortLimbs, 0);
-    std::size_t j = count;
+// Long division of a magnitude in normal form, the count limbs at u, by a
+// divisor below 10^36 (see WideDivisor), a digit of C = 10^18 at a time from
+// the top, where one hardware division finds each digit of the quotient in
+// place of algorithm D and its normalisation.  quotientDigit(j, digit) takes
+// the quotient's digits j = (count + 1) / 2 - 1 down to 0; the remainder is
+// returned.  A top digit below the divisor is the first remainder, with
+// quotient digit 0, as every digit is for a divisor of C and more.
+template <class QuotientDigit>
+BIGINT_INLINE uint128 divideByWide(const int* u, std::size_t count, const WideDivisor& divisor,
+                                   QuotientDigit quotientDigit) {
+    const auto limb = [u](std::size_t k) { return std::uint64_t{static_cast<std::uint32_t>(u[k])}; };
+    std::size_t j = (count - 1) / 2;
+    const std::uint64_t top = count % 2 != 0 ? limb(count - 1) : limb(count - 1) * base + limb(count - 2);
     uint128 rest = 0;
-    if (digitAt(u, count - 1) < divisor.value()) {
-        rest = digitAt(u, --j);  // a top digit below the divisor gives quotient digit 0
+    if (top < divisor.value()) {
+        rest = top;
+        quotientDigit(j, 0);
+    } else {
+        quotientDigit(j, divisor.step(rest, top));
     }
     while (j-- > 0) {
-        digits[j] = divisor.step(rest, digitAt(u, j));
+        quotientDigit(j, divisor.step(rest, limb(2 * j + 1) * base + limb(2 * j)));
     }
     return rest;
 }
 
-// The two digits of a remainder of divideShortDigits.  It is below
-// 10^36 = C^2, so its high digit comes from estimateHighDigit, one below at
-// most: a multiplication where a hardware division would wait longer.
+// The two digits of a remainder of divideByWide.  It is below 10^36 = C^2,
+// so its high digit comes from estimateHighDigit, one below at most: a
+// multiplication where a hardware division would wait longer.
 void splitRest(uint128 rest, std::uint64_t (&restDigits)[2]) {
     std::uint64_t high = estimateHighDigit(rest);
     std::uint64_t low = static_cast<std::uint64_t>(rest) - high * baseSquared;  // below 2C
@@ -553,29 +558,6 @@ void splitRest(uint128 rest, std::uint64_t (&restDigits)[2]) {
     restDigits[1] = high;
 }
 
-// The same for values: false unless a has up to eight limbs and b up to four,
-// in normal form, b not zero.
-bool divideShort(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) {
-    std::uint32_t u[2 * shortLimbs];
-    std::uint32_t v[shortLimbs];
-    std::size_t uCount;
-    std::size_t vCount;
-    if (!loadShort(a, u, uCount) || !loadShort(b, v, vCount) || (vCount == 1 && v[0] == 0)) {
-        return false;  // a zero divisor is reported by the general path
-    }
-    std::uint64_t digits[shortLimbs];
-    const uint128 rest = divideShortDigits(u, uCount, v, digits);
-    if (quotient != nullptr) {
-        storeDigits(*quotient, digits, (uCount + 1) / 2, a.nonNegative != b.nonNegative);
-    }
-    if (remainder != nullptr) {
-        std::uint64_t restDigits[2];
-        splitRest(rest, restDigits);
-        storeDigits(*remainder, restDigits, 2, !a.nonNegative);
-    }
-    return true;
-}
-
 void storeResult(InfInt& result, std::size_t length, bool negative) {
     result.limbs.resize(kernels::trimmedLength(result.limbs.data(), length));
     result.nonNegative = !negative || (result.limbs.size() == 1 && result.limbs[0] == 0);
@@ -584,18 +566,20 @@ void storeResult(InfInt& result, std::size_t length, bool negative) {
 }  // namespace
 
 void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
-    if (uLength <= 2 * shortLimbs && n <= shortLimbs) {
-        std::uint32_t uLimbs[2 * shortLimbs] = {};
-        std::uint32_t vLimbs[shortLimbs] = {};
-        std::copy(u, u + uLength, uLimbs);
-        std::copy(v, v + n, vLimbs);
-        std::uint64_t digits[shortLimbs];
+    if (n <= shortLimbs) {
+        uint128 divisor = 0;
+        for (std::size_t i = n; i-- > 0;) {
+            divisor = divisor * base + static_cast<std::uint32_t>(v[i]);
+        }
+        kernels::Scratch<std::uint64_t, shortLimbs> digits((uLength + 1) / 2);
+        std::uint64_t* q = digits.data();
         std::uint64_t restDigits[2];
-        splitRest(divideShortDigits(uLimbs, uLength, vLimbs, digits), restDigits);
+        splitRest(divideByWide(u, uLength, WideDivisor(divisor), [q](std::size_t j, std::uint64_t digit) { q[j] = digit; }),
+                  restDigits);
         // The quotient is below B^(uLength - n + 1) and the remainder below
         // B^n: the limbs of the digits above those are 0.
         if (quotient != nullptr) {
-            kernels::toLimbs(quotient, uLength - n + 1, digits);
+            kernels::toLimbs(quotient, uLength - n + 1, q);
         }
         if (remainder != nullptr) {
             kernels::toLimbs(remainder, n, restDigits);
@@ -635,9 +619,6 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
 }
 
 void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) {
-    if (divideShort(a, b, quotient, remainder)) {
-        return;
-    }
     const Operand u(a);
     const Operand v(b);
     if (v.isZero()) {
@@ -661,21 +642,6 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
         return;
     }
 
-    if (v.length == 1) {
-        InfInt digits{Empty{}};
-        digits.limbs.assign(u.limbs, u.length);
-        const std::uint32_t rest =
-            kernels::divideByWord(digits.limbs.data(), u.length, static_cast<std::uint32_t>(v.limbs[0]));
-        if (remainder != nullptr) {
-            remainder->setMagnitude(rest, u.negative);
-        }
-        if (quotient != nullptr) {
-            storeResult(digits, u.length, quotientNegative);
-            *quotient = std::move(digits);
-        }
-        return;
-    }
-
     // The kernel writes every limb of both.
     const std::size_t quotientLength = u.length - v.length + 1;
     if (quotient != nullptr) {
@@ -695,6 +661,9 @@ void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, Inf
 }
 
 InfInt InfInt::quotientLarge(const InfInt& a, const InfInt& b) {
+    if (Wide divisor; byDigits(a, b, divisor)) {
+        return quotientByWide(std::as_const(a.limbs).data(), a.limbs.size(), divisor, a.isNegative() != b.isNegative());
+    }
     InfInt quotient{Empty{}};
     divideLarge(a, b, &quotient, nullptr);
     quotient.noteMagnitude();
@@ -702,9 +671,44 @@ InfInt InfInt::quotientLarge(const InfInt& a, const InfInt& b) {
 }
 
 InfInt InfInt::remainderLarge(const InfInt& a, const InfInt& b) {
+    if (Wide divisor; byDigits(a, b, divisor)) {
+        return remainderByWide(std::as_const(a.limbs).data(), a.limbs.size(), divisor, a.isNegative());
+    }
     InfInt remainder{Empty{}};
     divideLarge(a, b, nullptr, &remainder);
     remainder.noteMagnitude();
+    return remainder;
+}
+
+bool InfInt::byDigits(const InfInt& a, const InfInt& b, Wide& divisor) noexcept {
+    return a.limbs.hasNote() && b.magnitudeWide(divisor) && divisor != 0;
+}
+
+InfInt InfInt::quotientByWide(const int* u, std::size_t count, Wide divisor, bool negative) {
+    const std::size_t digits = (count + 1) / 2;
+    kernels::Scratch<std::uint64_t, shortLimbs> quotientDigits(digits);
+    std::uint64_t* q = quotientDigits.data();
+    divideByWide(u, count, WideDivisor(divisor), [q](std::size_t j, std::uint64_t digit) { q[j] = digit; });
+    std::size_t length = digits;
+    while (length > 2 && q[length - 1] == 0) {
+        --length;
+    }
+    if (length <= 2) {
+        InfInt quotient{Empty{}};
+        quotient.setMagnitudeWide(Wide{length > 1 ? q[1] : 0} * baseSquared + q[0], negative);
+        return quotient;
+    }
+    // At least C^2 = 10^36: five limbs or more, on a block of their own.
+    const auto limbCount = static_cast<std::uint32_t>(2 * length - (q[length - 1] < base ? 1 : 0));
+    int* block = LimbVector::newBlock(limbCount);
+    kernels::toLimbs(block, limbCount, q);
+    return wideOnBlock(block, limbCount, negative);
+}
+
+InfInt InfInt::remainderByWide(const int* u, std::size_t count, Wide divisor, bool negative) noexcept {
+    InfInt remainder{Empty{}};
+    remainder.setMagnitudeWide(divideByWide(u, count, WideDivisor(divisor), [](std::size_t, std::uint64_t) {}),
+                               negative);
     return remainder;
 }
 

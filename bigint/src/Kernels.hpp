@@ -167,8 +167,8 @@ inline constexpr std::size_t longProductDigits = 48;
 void multiplyDigits(std::uint64_t* out, const std::uint64_t* a, std::size_t aLength, const std::uint64_t* b,
                     std::size_t bLength, int* workspace);
 
-// u / v and u % v for u of uLength limbs and v of n >= 2 limbs with a top
-// limb not 0, u >= v: writes uLength - n + 1 quotient limbs to `quotient`
+// u / v and u % v for u of uLength limbs and v of n limbs with a top limb
+// not 0, u >= v: writes uLength - n + 1 quotient limbs to `quotient`
 // and n remainder limbs to `remainder`, zero limbs on top included, unless
 // they are null; neither may overlap u or v.  Defined with the division.
 void divide(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder);

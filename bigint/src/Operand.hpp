@@ -46,16 +46,15 @@ inline InfInt normalized(const InfInt& value) {
 
 constexpr std::size_t shortLimbs = inlineLimbCapacity;
 
-// The limbs of a value of up to N limbs (shortLimbs, unless the caller wants
-// more) in normal form, zero-filled to N; false for any other value.
-template <std::size_t N>
-bool loadShort(const InfInt& value, std::uint32_t (&limb)[N], std::size_t& count) noexcept {
+// The limbs of a value of up to shortLimbs limbs in normal form, zero-filled;
+// false for any other value.
+inline bool loadShort(const InfInt& value, std::uint32_t (&limb)[shortLimbs], std::size_t& count) noexcept {
     count = value.limbs.size();
-    if (count - 1 >= N) {
+    if (count - 1 >= shortLimbs) {
         return false;
     }
     const int* stored = value.limbs.data();
-    for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t i = 0; i < shortLimbs; ++i) {
         limb[i] = i < count ? static_cast<std::uint32_t>(stored[i]) : 0;
     }
     if (value.limbs.hasNote()) {

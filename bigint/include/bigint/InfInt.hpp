@@ -1085,6 +1085,14 @@ private:
     static InfInt multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                                      bool negative);
     static InfInt shortProduct(ShortLimbs::Packed a, ShortLimbs::Packed b, bool negative);
+    // Division of values beyond the header's by a divisor below 10^36 is
+    // long division by digits of 10^18 from the dividend's limbs where they
+    // lie, when a note says they are in normal form: byDigits says so, with
+    // the divisor's magnitude, and the ByWide functions divide the magnitude
+    // u[0 .. count) by it, with the sign negative unless the result is zero.
+    static bool byDigits(const InfInt& a, const InfInt& b, Wide& divisor) noexcept;
+    static InfInt quotientByWide(const int* u, std::size_t count, Wide divisor, bool negative);
+    static InfInt remainderByWide(const int* u, std::size_t count, Wide divisor, bool negative) noexcept;
     // Returned by value, so that the inline callers never hand out the
     // address of their result, which lets the compiler keep short results
     // in registers.
