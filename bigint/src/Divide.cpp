@@ -180,19 +180,20 @@ public:
     }
 
     BIGINT_INLINE uint128 value() const { return divisor_; }
+    // D below 2^64, for which steps take narrowStep, and wideStep otherwise.
+    BIGINT_INLINE bool narrow() const { return shift_ == 0; }
 
     // The digit floor((rest * C + next) / D) for rest < D; rest becomes the
     // remainder.
-    BIGINT_INLINE std::uint64_t step(uint128& rest, std::uint64_t next) const {
-        if (shift_ == 0) {
-            // D below 2^64, and R with it: the division is exact.
-            const uint128 dividend = uint128{static_cast<std::uint64_t>(rest)} * baseSquared + next;
-            std::uint64_t remainder;
-            const std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(dividend >> 64),
-                                                      static_cast<std::uint64_t>(dividend), top_, remainder);
-            rest = remainder;
-            return digit;
-        }
+    BIGINT_INLINE std::uint64_t narrowStep(uint128& rest, std::uint64_t next) const {
+        const uint128 dividend = uint128{static_cast<std::uint64_t>(rest)} * baseSquared + next;
+        std::uint64_t remainder;
+        const std::uint64_t digit = divide128By64(static_cast<std::uint64_t>(dividend >> 64),
+                                                  static_cast<std::uint64_t>(dividend), top_, remainder);
+        rest = remainder;
+        return digit;
+    }
+    BIGINT_INLINE std::uint64_t wideStep(uint128& rest, std::uint64_t next) const {
         // N = high * 2^64 + low, high = floor(N / 2^64) below 2^116.
         const uint128 lowPart = uint128{static_cast<std::uint64_t>(rest)} * baseSquared + next;
         const uint128 high = uint128{static_cast<std::uint64_t>(rest >> 64)} * baseSquared + (lowPart >> 64);
@@ -399,8 +400,8 @@ void dividePair(std::uint64_t* window, const std::uint64_t* v, std::size_t n, co
         high = low = baseSquared - 1;  // U1 / V1 is C^2 or more
     } else {
         uint128 rest = head;
-        high = top.step(rest, window[n - 1]);
-        low = top.step(rest, window[n - 2]);
+        high = top.wideStep(rest, window[n - 1]);  // the top of v is at least C^2 / 2
+        low = top.wideStep(rest, window[n - 2]);
     }
     quotient[0] = low;
     quotient[1] = high;
@@ -520,28 +521,35 @@ void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::s
 
 // Long division of a magnitude in normal form, the count limbs at u, by a
 // divisor below 10^36 (see WideDivisor), a digit of C = 10^18 at a time from
-// the top, where one hardware division finds each digit of the quotient in
-// place of algorithm D and its normalisation.  quotientDigit(j, digit) takes
-// the quotient's digits j = (count + 1) / 2 - 1 down to 0; the remainder is
-// returned.  A top digit below the divisor is the first remainder, with
-// quotient digit 0, as every digit is for a divisor of C and more.
+// the top, in place of algorithm D and its normalisation.
+// quotientDigit(j, digit) takes the quotient's digits j = (count + 1) / 2 - 1
+// down to 0; the remainder is returned.  A top digit below the divisor is the
+// first remainder, with quotient digit 0, as every digit is for a divisor of
+// C and more.
 template <class QuotientDigit>
 BIGINT_INLINE uint128 divideByWide(const int* u, std::size_t count, const WideDivisor& divisor,
                                    QuotientDigit quotientDigit) {
     const auto limb = [u](std::size_t k) { return std::uint64_t{static_cast<std::uint32_t>(u[k])}; };
-    std::size_t j = (count - 1) / 2;
-    const std::uint64_t top = count % 2 != 0 ? limb(count - 1) : limb(count - 1) * base + limb(count - 2);
-    uint128 rest = 0;
-    if (top < divisor.value()) {
-        rest = top;
-        quotientDigit(j, 0);
-    } else {
-        quotientDigit(j, divisor.step(rest, top));
+    const auto run = [&](auto step) {
+        std::size_t j = (count - 1) / 2;
+        const std::uint64_t top = count % 2 != 0 ? limb(count - 1) : limb(count - 1) * base + limb(count - 2);
+        uint128 rest = 0;
+        if (top < divisor.value()) {
+            rest = top;
+            quotientDigit(j, 0);
+        } else {
+            quotientDigit(j, step(rest, top));
+        }
+        while (j-- > 0) {
+            quotientDigit(j, step(rest, limb(2 * j + 1) * base + limb(2 * j)));
+        }
+        return rest;
+    };
+    // One loop for each kind of step, so that the kind is not tested at every digit.
+    if (divisor.narrow()) {
+        return run([&divisor](uint128& rest, std::uint64_t next) { return divisor.narrowStep(rest, next); });
     }
-    while (j-- > 0) {
-        quotientDigit(j, divisor.step(rest, limb(2 * j + 1) * base + limb(2 * j)));
-    }
-    return rest;
+    return run([&divisor](uint128& rest, std::uint64_t next) { return divisor.wideStep(rest, next); });
 }
 
 // The two digits of a remainder of divideByWide.  It is below 10^36 = C^2,
