@@ -626,66 +626,44 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
     }
 }
 
-void InfInt::divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder) {
+InfInt InfInt::divideLarge(const InfInt& a, const InfInt& b, bool remainder) {
     const Operand u(a);
     const Operand v(b);
+    InfInt result{Empty{}};
     if (v.isZero()) {
         std::cerr << "Division by zero!" << std::endl;
-        for (InfInt* result : {quotient, remainder}) {
-            if (result != nullptr) {
-                result->setMagnitude32(0, false);
-            }
+        result.setMagnitude32(0, false);
+    } else if (kernels::compare(u.limbs, u.length, v.limbs, v.length) < 0) {
+        if (remainder) {
+            result.limbs.assign(u.limbs, u.length);
+            result.nonNegative = !u.negative;
+        } else {
+            result.setMagnitude32(0, false);
         }
-        return;
+    } else {
+        // The kernel writes every limb of the result.
+        const std::size_t length = remainder ? v.length : u.length - v.length + 1;
+        result.limbs.resizeForOverwrite(length);
+        int* limbs = result.limbs.data();
+        kernels::divide(u.limbs, u.length, v.limbs, v.length, remainder ? nullptr : limbs, remainder ? limbs : nullptr);
+        storeResult(result, length, remainder ? u.negative : u.negative != v.negative);
     }
-    const bool quotientNegative = u.negative != v.negative;
-    if (kernels::compare(u.limbs, u.length, v.limbs, v.length) < 0) {
-        if (quotient != nullptr) {
-            quotient->setMagnitude32(0, false);
-        }
-        if (remainder != nullptr) {
-            remainder->limbs.assign(u.limbs, u.length);
-            remainder->nonNegative = !u.negative;
-        }
-        return;
-    }
-
-    // The kernel writes every limb of both.
-    const std::size_t quotientLength = u.length - v.length + 1;
-    if (quotient != nullptr) {
-        quotient->limbs.resizeForOverwrite(quotientLength);
-    }
-    if (remainder != nullptr) {
-        remainder->limbs.resizeForOverwrite(v.length);
-    }
-    kernels::divide(u.limbs, u.length, v.limbs, v.length, quotient != nullptr ? quotient->limbs.data() : nullptr,
-                    remainder != nullptr ? remainder->limbs.data() : nullptr);
-    if (quotient != nullptr) {
-        storeResult(*quotient, quotientLength, quotientNegative);
-    }
-    if (remainder != nullptr) {
-        storeResult(*remainder, v.length, u.negative);
-    }
+    result.noteMagnitude();
+    return result;
 }
 
 InfInt InfInt::quotientLarge(const InfInt& a, const InfInt& b) {
     if (Wide divisor; byDigits(a, b, divisor)) {
         return quotientByWide(std::as_const(a.limbs).data(), a.limbs.size(), divisor, a.isNegative() != b.isNegative());
     }
-    InfInt quotient{Empty{}};
-    divideLarge(a, b, &quotient, nullptr);
-    quotient.noteMagnitude();
-    return quotient;
+    return divideLarge(a, b, false);
 }
 
 InfInt InfInt::remainderLarge(const InfInt& a, const InfInt& b) {
     if (Wide divisor; byDigits(a, b, divisor)) {
         return remainderByWide(std::as_const(a.limbs).data(), a.limbs.size(), divisor, a.isNegative());
     }
-    InfInt remainder{Empty{}};
-    divideLarge(a, b, nullptr, &remainder);
-    remainder.noteMagnitude();
-    return remainder;
+    return divideLarge(a, b, true);
 }
 
 bool InfInt::byDigits(const InfInt& a, const InfInt& b, Wide& divisor) noexcept {
@@ -714,9 +692,9 @@ InfInt InfInt::quotientByWide(const int* u, std::size_t count, Wide divisor, boo
 }
 
 InfInt InfInt::remainderByWide(const int* u, std::size_t count, Wide divisor, bool negative) noexcept {
-    InfInt remainder{Empty{}};
-    remainder.setMagnitudeWide(divideByWide(u, count, WideDivisor(divisor), [](std::size_t, std::uint64_t) {}),
-                               negative);
+    const uint128 rest = divideByWide(u, count, WideDivisor(divisor), [](std::size_t, std::uint64_t) {});
+    InfInt remainder{Empty{}};  // made after the loop, so that its first stores merge with the last
+    remainder.setMagnitudeWide(rest, negative);
     return remainder;
 }
 

@@ -1098,7 +1098,7 @@ private:
     // in registers.
     static InfInt quotientLarge(const InfInt& a, const InfInt& b);
     static InfInt remainderLarge(const InfInt& a, const InfInt& b);
-    static void divideLarge(const InfInt& a, const InfInt& b, InfInt* quotient, InfInt* remainder);
+    static InfInt divideLarge(const InfInt& a, const InfInt& b, bool remainder);
 };
 
 // Writes the toString() text as one piece, so the stream's width, fill and
