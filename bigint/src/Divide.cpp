@@ -581,9 +581,9 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
         }
         kernels::Scratch<std::uint64_t, shortLimbs> digits((uLength + 1) / 2);
         std::uint64_t* q = digits.data();
+        const auto keep = [q](std::size_t j, std::uint64_t digit) { q[j] = digit; };
         std::uint64_t restDigits[2];
-        splitRest(divideByWide(u, uLength, WideDivisor(divisor), [q](std::size_t j, std::uint64_t digit) { q[j] = digit; }),
-                  restDigits);
+        splitRest(divideByWide(u, uLength, WideDivisor(divisor), keep), restDigits);
         // The quotient is below B^(uLength - n + 1) and the remainder below
         // B^n: the limbs of the digits above those are 0.
         if (quotient != nullptr) {
