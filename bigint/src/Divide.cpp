@@ -112,7 +112,6 @@
 #include <algorithm>
 #include <bit>
 #include <iostream>
-#include <utility>
 
 namespace bigint {
 
@@ -652,22 +651,11 @@ InfInt InfInt::divideLarge(const InfInt& a, const InfInt& b, bool remainder) {
     return result;
 }
 
-InfInt InfInt::quotientLarge(const InfInt& a, const InfInt& b) {
-    if (Wide divisor; byDigits(a, b, divisor)) {
-        return quotientByWide(std::as_const(a.limbs).data(), a.limbs.size(), divisor, a.isNegative() != b.isNegative());
-    }
-    return divideLarge(a, b, false);
-}
-
 InfInt InfInt::remainderLarge(const InfInt& a, const InfInt& b) {
     if (Wide divisor; byDigits(a, b, divisor)) {
-        return remainderByWide(std::as_const(a.limbs).data(), a.limbs.size(), divisor, a.isNegative());
+        return remainderByWide(a.limbs.heapData(), a.limbs.size(), divisor, a.isNegative());
     }
     return divideLarge(a, b, true);
-}
-
-bool InfInt::byDigits(const InfInt& a, const InfInt& b, Wide& divisor) noexcept {
-    return a.limbs.hasNote() && b.magnitudeWide(divisor) && divisor != 0;
 }
 
 InfInt InfInt::quotientByWide(const int* u, std::size_t count, Wide divisor, bool negative) {

@@ -239,9 +239,14 @@ public:
     BIGINT_INLINE InfInt operator/(const InfInt& divisor) const {
         InfInt quotient{Empty{}};
         if (!divideSmall(*this, divisor, &quotient, nullptr) && !divideWide(*this, divisor, &quotient, nullptr)) {
-            const Borrowed a(*this);
-            const Borrowed b(divisor);
-            quotient = quotientLarge(a.value, b.value);
+            if (Wide wideDivisor; byDigits(*this, divisor, wideDivisor)) {
+                quotient =
+                    quotientByWide(limbs.heapData(), limbs.size(), wideDivisor, isNegative() != divisor.isNegative());
+            } else {
+                const Borrowed a(*this);
+                const Borrowed b(divisor);
+                quotient = divideLarge(a.value, b.value, false);
+            }
         }
         return quotient;
     }
@@ -962,6 +967,21 @@ private:
         return true;
     }
 
+    // Values beyond divideWide: a dividend held on the heap with a note and a
+    // divisor below 10^36 with one go to long division by digits of 10^18,
+    // from the dividend's limbs where they lie and the divisor's magnitude by
+    // value (quotientByWide, remainderByWide), without the general path's
+    // stand-ins and second look at the operands' form.  `/` tests for it
+    // here: `a / b` took 307 and 359 instructions a step at three and four
+    // limbs instead of 355 and 408 (callgrind), with the program's loop
+    // level.  `%` tests out of line, after the stand-ins (remainderLarge):
+    // the same test here took the loop, which takes two remainders a pass,
+    // from 74 to 75 instructions and 1.04-1.08 times the time in quiet
+    // rounds side by side.
+    BIGINT_INLINE static bool byDigits(const InfInt& a, const InfInt& b, Wide& divisor) noexcept {
+        return a.limbs.hasNote() && !a.limbs.isInline() && b.magnitudeWide(divisor) && divisor != 0;
+    }
+
     // Steps a non-negative value held inline in normal form whose lowest limb
     // has room for one more.
     BIGINT_INLINE bool incrementSmall() noexcept {
@@ -1085,18 +1105,15 @@ private:
     static InfInt multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                                      bool negative);
     static InfInt shortProduct(ShortLimbs::Packed a, ShortLimbs::Packed b, bool negative);
-    // Division of values beyond the header's by a divisor below 10^36 is
-    // long division by digits of 10^18 from the dividend's limbs where they
-    // lie, when a note says they are in normal form: byDigits says so, with
-    // the divisor's magnitude, and the ByWide functions divide the magnitude
-    // u[0 .. count) by it, with the sign negative unless the result is zero.
-    static bool byDigits(const InfInt& a, const InfInt& b, Wide& divisor) noexcept;
+    // The magnitude u[0 .. count), in normal form, divided by a divisor of
+    // 1 to 10^36 - 1 (see byDigits); the sign negative unless the result is
+    // zero.
     static InfInt quotientByWide(const int* u, std::size_t count, Wide divisor, bool negative);
     static InfInt remainderByWide(const int* u, std::size_t count, Wide divisor, bool negative) noexcept;
     // Returned by value, so that the inline callers never hand out the
     // address of their result, which lets the compiler keep short results
-    // in registers.
-    static InfInt quotientLarge(const InfInt& a, const InfInt& b);
+    // in registers.  remainderLarge takes the remainder by digits where
+    // byDigits allows it, and divideLarge is the general path.
     static InfInt remainderLarge(const InfInt& a, const InfInt& b);
     static InfInt divideLarge(const InfInt& a, const InfInt& b, bool remainder);
 };
