@@ -278,6 +278,49 @@ TEST(Divide, ChosenQuotientShapes) {
     }
 }
 
+// A divisor of up to four limbs (below 10^36) is long division by digits of
+// 10^18 for every dividend length: one exact step a digit below 2^64, an
+// estimate and a correction from 2^64 on, whose shifts run from one bit of
+// the divisor's high word to 56.  Divisors at those edges, and at the limbs'
+// own, over dividends of 1 to 24 limbs: every shape once, and random ones
+// enough times to take the correction of the estimate at each shift (about
+// one step in 100 near a shift of one bit).
+TEST(Divide, DivisorsOfUpToFourLimbsAtTheirEdges) {
+    const mpz_class two64 = power(2, 64);
+    const mpz_class divisors[] = {1,
+                                  999999999,
+                                  B,
+                                  two64 - 3,
+                                  two64 - 2,
+                                  two64 - 1,
+                                  two64,
+                                  two64 + 1,
+                                  power(10, 18) - 1,
+                                  power(10, 18),
+                                  power(10, 27) - 1,
+                                  2 * two64 - 1,
+                                  power(2, 119) + 1,
+                                  power(10, 36) - 1};
+    Random rng = seededRandom();
+    for (const mpz_class& divisor : divisors) {
+        for (std::size_t length = 1; length <= 24; ++length) {
+            constexpr std::size_t randomDividends = 40;
+            for (std::size_t k = 0; k < std::size(allShapes) + randomDividends; ++k) {
+                const Shape shape = k < std::size(allShapes) ? allShapes[k] : Shape::random;
+                mpz_class x = denotedValue(makeLimbs(rng, length, shape), true);
+                mpz_class y = divisor;
+                if (rng.chance(50)) {
+                    x = -x;
+                }
+                if (rng.chance(50)) {
+                    y = -y;
+                }
+                EXPECT_TRUE(dividesLikeGmp(x, y)) << length << " limbs by " << divisor.get_str();
+            }
+        }
+    }
+}
+
 TEST(Divide, LongOperandsAgreeWithGmp) {
     Random rng = seededRandom();
     for (int round = 0; round < 300 && !::testing::Test::HasFailure(); ++round) {
