@@ -144,15 +144,15 @@ BIGINT_INLINE std::uint64_t estimateHighDigit(uint128 p) {
     return static_cast<std::uint64_t>((uint128{x} * reciprocalOfBaseSquared) >> 64);
 }
 
-// The low word of (high * 2^64 + low) / 2^shift, for a shift below 64: one
-// instruction where the machine has one, and no test for a shift of 0, for
-// which the shift of high by 64 - shift would be undefined.
+// The low word of (high * 2^64 + low) / 2^shift for 0 < shift < 64: one
+// instruction where the machine has one (a 128-bit shift tests for shifts of
+// 64 and more).
 BIGINT_INLINE std::uint64_t shiftRightWords(std::uint64_t high, std::uint64_t low, unsigned shift) {
 #if defined(__x86_64__) && defined(__GNUC__)
     asm("shrdq %%cl, %[high], %[low]" : [low] "+r"(low) : [high] "r"(high), "c"(shift) : "cc");
     return low;
 #else
-    return shift == 0 ? low : (low >> shift) | (high << (64 - shift));
+    return (low >> shift) | (high << (64 - shift));
 #endif
 }
 
