@@ -283,8 +283,8 @@ TEST(Divide, ChosenQuotientShapes) {
 // estimate and a correction from 2^64 on, whose shifts run from one bit of
 // the divisor's high word to 56.  Divisors at those edges, and at the limbs'
 // own, over dividends of 1 to 24 limbs: every shape once, and random ones
-// enough times to take the correction of the estimate at each shift (about
-// one step in 100 near a shift of one bit).
+// enough times to take the correction of the estimate often (one step in 40
+// to 90 at 2^64 + 1, 2^65 - 1 and 10^36 - 1).
 TEST(Divide, DivisorsOfUpToFourLimbsAtTheirEdges) {
     const mpz_class two64 = power(2, 64);
     const mpz_class divisors[] = {1,
