@@ -551,6 +551,11 @@ BIGINT_INLINE uint128 divideByWide(const int* u, std::size_t count, const WideDi
     return run([&divisor](uint128& rest, std::uint64_t next) { return divisor.wideStep(rest, next); });
 }
 
+// The same with the quotient's (count + 1) / 2 digits written to q.
+BIGINT_INLINE uint128 divideByWide(const int* u, std::size_t count, const WideDivisor& divisor, std::uint64_t* q) {
+    return divideByWide(u, count, divisor, [q](std::size_t j, std::uint64_t digit) { q[j] = digit; });
+}
+
 // The two digits of a remainder of divideByWide.  It is below 10^36 = C^2,
 // so its high digit comes from estimateHighDigit, one below at most: a
 // multiplication where a hardware division would wait longer.
@@ -574,15 +579,10 @@ void storeResult(InfInt& result, std::size_t length, bool negative) {
 
 void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
     if (n <= shortLimbs) {
-        uint128 divisor = 0;
-        for (std::size_t i = n; i-- > 0;) {
-            divisor = divisor * base + static_cast<std::uint32_t>(v[i]);
-        }
         kernels::Scratch<std::uint64_t, shortLimbs> digits((uLength + 1) / 2);
         std::uint64_t* q = digits.data();
-        const auto keep = [q](std::size_t j, std::uint64_t digit) { q[j] = digit; };
         std::uint64_t restDigits[2];
-        splitRest(divideByWide(u, uLength, WideDivisor(divisor), keep), restDigits);
+        splitRest(divideByWide(u, uLength, WideDivisor(kernels::shortValue(v, n)), q), restDigits);
         // The quotient is below B^(uLength - n + 1) and the remainder below
         // B^n: the limbs of the digits above those are 0.
         if (quotient != nullptr) {
@@ -662,7 +662,7 @@ InfInt InfInt::quotientByWide(const int* u, std::size_t count, Wide divisor, boo
     const std::size_t digits = (count + 1) / 2;
     kernels::Scratch<std::uint64_t, shortLimbs> quotientDigits(digits);
     std::uint64_t* q = quotientDigits.data();
-    divideByWide(u, count, WideDivisor(divisor), [q](std::size_t j, std::uint64_t digit) { q[j] = digit; });
+    divideByWide(u, count, WideDivisor(divisor), q);
     std::size_t length = digits;
     while (length > 2 && q[length - 1] == 0) {
         --length;

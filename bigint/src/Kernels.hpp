@@ -86,6 +86,15 @@ int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t b
 // a - b + B^aLength.
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
+// The value of `length` limbs, at most four (below 10^36 < 2^120).
+inline uint128 shortValue(const int* limbs, std::size_t length) {
+    uint128 value = 0;
+    for (std::size_t i = length; i-- > 0;) {
+        value = value * base + static_cast<std::uint32_t>(limbs[i]);
+    }
+    return value;
+}
+
 // The digits of C of `length` limbs, two limbs each, with a zero high limb on
 // top for an odd length; returns their count, (length + 1) / 2.
 inline std::size_t toDigits(std::uint64_t* digits, const int* limbs, std::size_t length) {

@@ -10,7 +10,7 @@
 //      borrowing from the nearest non-zero limb above;
 //   4. set the sign flag and take absolute values;
 //   5. strip zero limbs from the top, keeping at least one.
-#include <bigint/InfInt.hpp>
+#include "Kernels.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -125,10 +125,7 @@ std::uint64_t InfInt::noteOf(const int* limb, std::uint32_t count) noexcept {
     if (count > 3 || (count == 3 && limb[2] > 18)) {
         return wideNote;
     }
-    Wide magnitude = 0;
-    for (std::uint32_t i = count; i-- > 0;) {
-        magnitude = magnitude * limbBase + static_cast<std::uint32_t>(limb[i]);
-    }
+    const Wide magnitude = kernels::shortValue(limb, count);
     return magnitude < wideNote ? static_cast<std::uint64_t>(magnitude) : wideNote;
 }
 

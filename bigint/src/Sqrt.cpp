@@ -81,10 +81,7 @@ std::uint64_t InfInt::floorSqrtWide(Wide value) noexcept {
 void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& rootLength, int* rest,
                            std::size_t* restLength) {
     if (n <= shortLimbs) {
-        Wide magnitude = 0;
-        for (std::size_t i = n; i-- > 0;) {
-            magnitude = magnitude * limbBase + static_cast<std::uint32_t>(v[i]);
-        }
+        const Wide magnitude = kernels::shortValue(v, n);
         const std::uint64_t shortRoot = floorSqrtWide(magnitude);
         rootLength = storeWord(root, shortRoot);
         if (rest != nullptr) {
