@@ -638,7 +638,7 @@ private:
     // fifth as much at 10 limbs (320 instructions) and nothing at 4.
     BIGINT_INLINE bool addToHeld(const InfInt& other, bool subtract) noexcept {
         if (limbs.isInline() || !limbs.hasNote() || !other.limbs.hasNote() ||
-            std::max(limbs.size(), other.limbs.size()) >= limbs.capacity()) {
+            std::max(limbs.size(), other.limbs.size()) >= limbs.heapCapacity()) {
             return false;
         }
         const Signs signs{isNegative(), other.isNegative() != subtract};

@@ -96,10 +96,9 @@ public:
         if (other.isInline()) {
             copyInlineFrom(other);
         } else {
-            const Block block = copyToNewBlock(other.heap_, other.size_);
-            heap_ = block.limbs;
+            int* const block = copyToNewBlock(other.heap_, other.size_);
+            heap_ = block;
             size_ = other.size_;
-            capacity_ = block.capacity;
         }
         note_ = other.note_;
     }
@@ -175,12 +174,14 @@ public:
     // Capacity.
     BIGINT_INLINE size_type size() const noexcept { return size_; }
     BIGINT_INLINE bool empty() const noexcept { return size_ == 0; }
-    size_type capacity() const noexcept { return capacity_; }
+    BIGINT_INLINE size_type capacity() const noexcept { return isInline() ? InlineCapacity : heapCapacity(); }
+    // capacity() for a sequence known to be on the heap: the block's header.
+    BIGINT_INLINE size_type heapCapacity() const noexcept { return detail::limbBlockCapacity(heap_); }
     BIGINT_INLINE bool isInline() const noexcept { return heap_ == nullptr; }
     static constexpr size_type max_size() noexcept { return std::numeric_limits<std::uint32_t>::max(); }
 
     void reserve(size_type wanted) {
-        if (wanted > capacity_) {
+        if (wanted > capacity()) {
             reallocate(wanted);
         }
     }
@@ -192,7 +193,7 @@ public:
     }
 
     void push_back(int value) {
-        if (size_ == capacity_) {
+        if (size_ == capacity()) {
             reallocate(grownCapacity(size_ + size_type{1}));
         }
         data()[size_++] = value;
@@ -262,7 +263,6 @@ public:
         note_ = noNote;
         heap_ = nullptr;
         size_ = 0;
-        capacity_ = InlineCapacity;
     }
 
     // Limb k, read or written without a pointer into the inline buffer (see
@@ -318,7 +318,6 @@ public:
         releaseHeap();
         heap_ = block;
         size_ = count;
-        capacity_ = detail::limbBlockCapacity(block);
         dropNote();
     }
 
@@ -379,7 +378,6 @@ private:
     BIGINT_INLINE BasicLimbVector(const BasicLimbVector& owner, std::index_sequence<k...>) noexcept
         : heap_(owner.heap_),
           size_(owner.size_),
-          capacity_(owner.capacity_),
           note_(owner.note_),
           inline_{opaqueLimb(owner.inline_[k])...} {}
 
@@ -407,14 +405,10 @@ private:
     // limbs that holds the count limbs at source.  Static and returning by
     // value, so that a copy constructor that calls it never passes on the
     // address of the object it builds.
-    struct Block {
-        int* limbs;
-        std::uint32_t capacity;
-    };
-    static Block copyToNewBlock(const int* source, std::uint32_t count) {
-        int* limbs = detail::allocateLimbBlock(std::max(count, InlineCapacity));
-        std::memcpy(limbs, source, std::size_t{count} * sizeof(int));
-        return {limbs, detail::limbBlockCapacity(limbs)};
+    static int* copyToNewBlock(const int* source, std::uint32_t count) {
+        int* block = detail::allocateLimbBlock(std::max(count, InlineCapacity));
+        std::memcpy(block, source, std::size_t{count} * sizeof(int));
+        return block;
     }
 
     BIGINT_INLINE void stealFrom(BasicLimbVector& other) noexcept {
@@ -425,9 +419,7 @@ private:
         } else {
             heap_ = other.heap_;
             size_ = other.size_;
-            capacity_ = other.capacity_;
             other.heap_ = nullptr;
-            other.capacity_ = InlineCapacity;
         }
         other.size_ = 0;
     }
@@ -439,26 +431,23 @@ private:
         if (!isInline()) {
             detail::releaseLimbBlock(heap_);
             heap_ = nullptr;
-            capacity_ = InlineCapacity;
         }
     }
 
     // Moves the limbs to a heap block of at least `wanted` limbs (doubling, so
     // that repeated push_back stays amortised constant).
     void reallocate(size_type wanted) {
-        const size_type doubled = std::min<size_type>(size_type{capacity_} * 2, max_size());
+        const size_type doubled = std::min<size_type>(capacity() * 2, max_size());
         int* block = newBlock(std::max(wanted, doubled));
         if (size_ != 0) {
             std::memcpy(block, data(), size_type{size_} * sizeof(int));
         }
         releaseHeap();
         heap_ = block;
-        capacity_ = detail::limbBlockCapacity(block);
     }
 
     int* heap_ = nullptr;
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = InlineCapacity;
     std::uint64_t note_ = noNote;
     // Every inline limb is initialised, also past the size, so that copies can
     // take the whole buffer without a test on the size.
