@@ -55,8 +55,9 @@ Signed signedOf(const Operand& operand, bool flip = false) {
 
 // out = a + (b or -b) for operands in normal form of up to four limbs that
 // the header did not take (no note, held on the heap, or a carry into a fifth
-// limb): the header's limb steps on copies, so that out may be a or b.  Only
-// a carry into a fifth limb allocates, and not when out has room for it.
+// limb): the header's limb steps on copies, so that out may be a or b.  A
+// fifth limb fits in out's storage, inline or on the heap, so nothing
+// allocates.
 bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
     if (a.limbs.size() > shortLimbs || b.limbs.size() > shortLimbs) {
         return false;  // before any set-up, for the long operands that pass here first
@@ -74,9 +75,7 @@ bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, 
     // A fifth limb: the magnitudes were added.
     ShortLimbs sum;
     ShortLimbs::add(x, y, sum);
-    const std::uint32_t limb[shortLimbs + 1] = {sum.limb[0], sum.limb[1], sum.limb[2], sum.limb[3], 1};
-    storeLimbs(out, limb, shortLimbs + 1, negative);
-    out.limbs.setNote(wideNote);  // at least 10^36
+    sum.storeWithFifthIn(out, 1, negative);
     return true;
 }
 

@@ -599,17 +599,21 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
     return product;
 }
 
-// For the header's short products by an int and sums whose result grows past
-// the inline limbs.
+// For short products by an int that carry past the fourth limb.  carry is not
+// 0, so the value comes out trimmed: a fifth limb, or two more limbs of which
+// the higher is not 0.
 InfInt InfInt::withCarry(ShortLimbs::Packed words, std::uint64_t carry, bool negative) {
-    // carry is not 0: when its high limb is 0, its low one is not, so the
-    // value comes out trimmed either way.
     const std::uint32_t high = static_cast<std::uint32_t>(carry / kernels::base);
-    int* limb = LimbVector::newBlock(shortLimbs + 2);  // both carry limbs are written
+    if (high == 0) {
+        InfInt value{Empty{}};
+        ShortLimbs::of(words).storeWithFifthIn(value, static_cast<std::uint32_t>(carry), negative);
+        return value;
+    }
+    int* limb = LimbVector::newBlock(shortLimbs + 2);
     ShortLimbs::store(words, limb);
     limb[shortLimbs] = static_cast<int>(carry - std::uint64_t{high} * kernels::base);
     limb[shortLimbs + 1] = static_cast<int>(high);
-    return wideOnBlock(limb, shortLimbs + 1 + static_cast<std::uint32_t>(high != 0), negative);  // at least 10^36
+    return wideOnBlock(limb, shortLimbs + 2, negative);  // at least 10^45
 }
 
 InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {

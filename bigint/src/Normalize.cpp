@@ -11,6 +11,7 @@
 //   4. set the sign flag and take absolute values;
 //   5. strip zero limbs from the top, keeping at least one.
 #include "Kernels.hpp"
+#include "Operand.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -115,7 +116,10 @@ void InfInt::correct(bool trimOnly, bool signValid) {
 }
 
 void InfInt::noteMagnitude() noexcept {
-    limbs.setNote(noteOf(std::as_const(limbs).data(), static_cast<std::uint32_t>(limbs.size())));
+    const auto count = static_cast<std::uint32_t>(limbs.size());
+    // Five limbs held inline take no note (see the invariant).
+    limbs.setNote(count > shortLimbs && limbs.isInline() ? LimbVector::noNote
+                                                         : noteOf(std::as_const(limbs).data(), count));
 }
 
 std::uint64_t InfInt::noteOf(const int* limb, std::uint32_t count) noexcept {

@@ -44,7 +44,8 @@ inline InfInt normalized(const InfInt& value) {
     return copy;
 }
 
-constexpr std::size_t shortLimbs = inlineLimbCapacity;
+// The values of the header's short paths: up to four limbs, below 10^36.
+constexpr std::size_t shortLimbs = 4;
 
 // The limbs of a value of up to shortLimbs limbs in normal form, zero-filled;
 // false for any other value.

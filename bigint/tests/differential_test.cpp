@@ -77,8 +77,13 @@ void expectOperatorsAgree(const InfInt& a, const InfInt& b, const mpz_class& x, 
 
 // The same value as it comes out of an operation, with its note: operands
 // built from limbs have none, and the fast paths for short values read notes.
-InfInt withNote(const InfInt& value) {
+// A value of five limbs takes one only on the heap, where `onHeap` moves it
+// (every other value keeps its note either way).
+InfInt withNote(const InfInt& value, bool onHeap = false) {
     InfInt noted = value;
+    if (onHeap) {
+        noted.limbs.reserve(bigint::LimbVector::inlineCapacity + 1);
+    }
     noted.correct(false, true);
     return noted;
 }
@@ -190,11 +195,11 @@ TEST(Differential, ShortValuesWithNotesAgreeWithGmp) {
         values.push_back(randomValue(rng, 5));
     }
     for (const mpz_class& x : values) {
-        const InfInt a = withNote(fromMpz(x));
-        ASSERT_TRUE(a.limbs.hasNote()) << x.get_str();
+        const InfInt a = withNote(fromMpz(x), rng.chance(50));
+        ASSERT_TRUE(a.limbs.hasNote() || a.limbs.size() > 4) << x.get_str();
         EXPECT_TRUE(matches(a * INT_MIN, x * INT_MIN)) << x.get_str() << " * INT_MIN";
         for (const mpz_class& y : values) {
-            const InfInt b = rng.chance(80) ? withNote(fromMpz(y)) : fromMpz(y);
+            const InfInt b = rng.chance(80) ? withNote(fromMpz(y), rng.chance(50)) : fromMpz(y);
             const int factor = randomFactor(rng);
             auto operands = [&] { return "a = " + x.get_str() + ", b = " + describe(b) + ", factor " + std::to_string(factor); };
             expectOperatorsAgree(a, b, x, y, factor, operands());
@@ -218,6 +223,48 @@ TEST(Differential, ShortValuesWithNotesAgreeWithGmp) {
             if (::testing::Test::HasFailure()) {
                 return;
             }
+        }
+    }
+}
+
+// Sums of two values of four limbs, and products of one by an int, that carry
+// into a fifth limb are held inline without a note: every operator must read
+// them from their limbs.  Copies of five-limb values held on the heap, with a
+// note, must not land inline with it.
+TEST(Differential, FiveLimbResultsHeldInlineAgreeWithGmp) {
+    Random rng = seededRandom();
+    // Magnitudes of four limbs with a top limb of at least 5 * 10^8, so that
+    // any two of them carry; limbs of 0 and 999999999 from the shapes.
+    auto fourLimbs = [&rng] {
+        std::vector<int> limbs = makeLimbs(rng, 4, randomShape(rng));
+        limbs[3] = rng.chance(20) ? M : static_cast<int>(rng.between(B / 2, M));
+        return denotedValue(limbs, true);
+    };
+    for (int round = 0; round < 60 && !::testing::Test::HasFailure(); ++round) {
+        const bool negative = rng.chance(50);
+        const mpz_class x = negative ? mpz_class(-fourLimbs()) : fourLimbs();
+        const mpz_class y = negative ? mpz_class(-fourLimbs()) : fourLimbs();
+        const int factor = static_cast<int>(rng.between(2, INT_MAX)) * (rng.chance(50) ? 1 : -1);
+        const InfInt a = withNote(fromMpz(x));
+        const InfInt sum = a + withNote(fromMpz(y));
+        InfInt product = a;
+        product *= factor;
+        ASSERT_TRUE(matches(sum, x + y)) << x.get_str() << " + " << y.get_str();
+        ASSERT_TRUE(matches(product, x * factor)) << x.get_str() << " * " << factor;
+        EXPECT_TRUE(sum.limbs.isInline()) << "a sum of five limbs is held inline";
+        for (const InfInt* value : {&sum, static_cast<const InfInt*>(&product)}) {
+            const mpz_class v = toMpz(*value);
+            for (int k = 0; k < 6; ++k) {
+                const mpz_class w = k == 0 ? v : k == 1 ? mpz_class(-v) : randomValue(rng, 6);
+                const InfInt b = k == 0 ? *value : withNote(fromMpz(w), rng.chance(50));
+                expectOperatorsAgree(*value, b, v, w, randomFactor(rng), "a = " + v.get_str() + ", b = " + w.get_str());
+                InfInt copied(1);
+                copied = b;
+                EXPECT_TRUE(matches(copied, w)) << "a copy of " << describe(b);
+            }
+            InfInt doubled = *value;
+            doubled += doubled;
+            EXPECT_TRUE(matches(doubled, 2 * v)) << "a += a for a = " << v.get_str();
         }
     }
 }

@@ -27,7 +27,11 @@ inline std::string normalFormFault(const InfInt& value) {
         return "zero with nonNegative false";
     }
     // A note, if any, is the magnitude of the limbs when that is below
-    // 2^64 - 2, and 2^64 - 2 (which says "this much or more") otherwise.
+    // 2^64 - 2, and 2^64 - 2 (which says "this much or more") otherwise; the
+    // inline fast paths read four limbs, so a longer value held inline has none.
+    if (value.limbs.hasNote() && value.limbs.isInline() && count > 4) {
+        return "note on " + std::to_string(count) + " limbs held inline";
+    }
     if (value.limbs.hasNote()) {
         constexpr std::uint64_t wide = UINT64_MAX - 1;
         std::uint64_t magnitude = 0;

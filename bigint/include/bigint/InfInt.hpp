@@ -55,8 +55,10 @@ BIGINT_INLINE std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low,
 // form (the sign is `nonNegative` alone) and gives their magnitude: the
 // magnitude itself when it is below 2^64 - 2, or else wideNote, which says
 // only that it is at least 2^64 - 2.  Every result carries one (but 2^64 - 1,
-// whose magnitude is the container's noNote); the container drops it on every
-// change made through its interface.
+// whose magnitude is the container's noNote, and values of five limbs held
+// inline); the container drops it on every change made through its
+// interface.  So a value held inline with a note has at most four limbs,
+// which the short paths in this header read by constant indices.
 //
 // The fields are public so that code can build a value limb by limb (the
 // "working form": limbs of any sign, out of range, leading zeros) and bring it
@@ -578,17 +580,17 @@ private:
     // than twice as long that way, and `+` and `-` at 3 and 4 limbs 1.07-1.19
     // times.
     //
-    // A sum that carries into a fifth limb needs a heap block.  With
-    // growHere (for `+`) it is made again here and handed to withCarry by
-    // value: `a + b` at 4 limbs took 0.68-0.71 of the time of the general path
-    // in two builds (alternating short runs; 228 instructions a step instead
-    // of 382, by callgrind, and 238 with the limbs packed, which took 0.82-0.84
-    // of that time again), and the program's loop, which inlines `+` once,
-    // 1.01-1.02 times as long.  The other operators return false
-    // there and take the general path: with the call in all four, each of
-    // them took 2 to 6 more instructions a step at 3 limbs (callgrind).
+    // A sum that carries into a fifth limb is held inline too, without a
+    // note.  With growHere (for `+`) it is made again and stored here: `a + b`
+    // at 4 limbs took 109 instructions a step (callgrind) and 0.53 of the
+    // time (bench/bigint_bench, alternating short runs) against a heap block
+    // made out of line (206), and 107 at 3 limbs became 114, the fifth limb
+    // being one more field on every path.  The other operators return false
+    // there and take the general path: `+=` with the same store kept its
+    // 228 instructions at 4 limbs (its value stays on the heap once there) and
+    // took 3 more at 3 limbs.
     template <bool growHere = false>
-    BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept(!growHere) {
+    BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
         if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
             return false;
         }
@@ -600,7 +602,7 @@ private:
         if constexpr (growHere) {
             ShortLimbs sum;
             ShortLimbs::add(x, y, sum);
-            out = withCarry(sum.packed(), 1, a.isNegative());
+            sum.storeWithFifthIn(out, 1, a.isNegative());
             return true;
         }
         return false;
@@ -686,7 +688,7 @@ private:
         }
 
         BIGINT_INLINE static ShortLimbs of(const LimbVector& limbs) noexcept {
-            static_assert(LimbVector::inlineCapacity == 4, "four inline limbs");
+            static_assert(LimbVector::inlineCapacity >= 4, "four inline limbs");
             const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
             const auto limb = [&limbs](std::uint32_t k) { return static_cast<std::uint32_t>(limbs.inlineLimb(k)); };
             if (limbs.note() == wideNote) {
@@ -754,6 +756,20 @@ private:
             out.limbs.setNote(size == 4 ? wideNote : note());
             out.nonNegative = !negative || (size == 1 && limb[0] == 0);
         }
+        // Makes these limbs and `fifth` (not 0, below limbBase) out's
+        // magnitude, negative when `negative`: held inline without a note, as
+        // the invariant says, or in out's heap block, which always has room
+        // for them, with one.
+        BIGINT_INLINE void storeWithFifthIn(InfInt& out, std::uint32_t fifth, bool negative) const noexcept {
+            out.limbs.setShortSize(5);
+            out.limbs.setLimb(0, static_cast<int>(limb[0]));
+            out.limbs.setLimb(1, static_cast<int>(limb[1]));
+            out.limbs.setLimb(2, static_cast<int>(limb[2]));
+            out.limbs.setLimb(3, static_cast<int>(limb[3]));
+            out.limbs.setLimb(4, static_cast<int>(fifth));
+            out.limbs.setNote(out.limbs.isInline() ? LimbVector::noNote : wideNote);
+            out.nonNegative = !negative;
+        }
         // The number of limbs up to the highest that is not 0 (1 for zero).
         BIGINT_INLINE std::uint32_t count() const noexcept {
             return limb[3] != 0 ? 4 : limb[2] != 0 ? 3 : limb[1] != 0 ? 2 : 1;
@@ -816,9 +832,11 @@ private:
         return true;
     }
 
-    // The same limb by limb for larger values held inline with a note; a
-    // carry past the fourth limb goes to the heap with the four limbs made
-    // here (out is left as it was if that allocation fails).  Measured with
+    // The same limb by limb for larger values held inline with a note.  A
+    // carry of one limb past the fourth is stored here as the fifth (79
+    // instructions a step at 4 limbs against 178 with a heap block made out of
+    // line, callgrind); a carry of two limbs goes to the heap with the four
+    // limbs made here (out is left as it was if that allocation fails).  Measured with
     // bench/bigint_bench (nine alternating rounds) against one 128-bit
     // product split into limbs: 0.75-0.79 of its time at 3 limbs, but
     // 1.26-1.28 times at 2 limbs, where that product is a single
@@ -831,7 +849,11 @@ private:
         const bool negative = a.isNegative() != (factor < 0);
         ShortLimbs product;
         if (const std::uint64_t carry = ShortLimbs::multiply(ShortLimbs::of(a.limbs), y, product); carry != 0) [[unlikely]] {
-            out = withCarry(product.packed(), carry, negative);
+            if (carry < static_cast<std::uint32_t>(limbBase)) {
+                product.storeWithFifthIn(out, static_cast<std::uint32_t>(carry), negative);
+            } else {
+                out = withCarry(product.packed(), carry, negative);
+            }
             return true;
         }
         product.storeIn(out, negative);
@@ -1005,7 +1027,7 @@ private:
     // True for one to four inline limbs in range, the top one not 0 unless it
     // is the only one.
     BIGINT_INLINE bool isShortNormal() const noexcept {
-        static_assert(LimbVector::inlineCapacity == 4, "the checks below read four inline limbs");
+        static_assert(LimbVector::inlineCapacity >= 4, "the checks below read four inline limbs");
         constexpr std::uint32_t max = limbMax;
         const std::uint32_t count = static_cast<std::uint32_t>(limbs.size());
         if (count - 1 >= 4) {
@@ -1054,8 +1076,9 @@ private:
     }
 
     // The general paths, out of line.
-    // The value of four limbs with a carry of at most 2^32 on top: five or six
-    // limbs, on the heap.  Passed by value, so no address leaves the caller.
+    // The value of four limbs with a carry of at most 2^32 on top: five limbs
+    // held inline for a carry below limbBase, or else six on the heap.  Passed
+    // by value, so no address leaves the caller.
     static InfInt withCarry(ShortLimbs::Packed limbs, std::uint64_t carry, bool negative);
     // The value whose count limbs, in normal form and past 2^64, were written
     // into block, a new one from LimbVector::newBlock; the sign negative.

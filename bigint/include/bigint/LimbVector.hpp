@@ -8,7 +8,8 @@
 // Storage never moves back inline once it has gone to the heap: capacity only
 // grows, and "heap_ != nullptr" is the one test for where the limbs live.
 // Heap blocks come from allocateLimbBlock below, which keeps one freed block
-// per thread for the next allocation.
+// per thread for the next allocation, and hold their capacity in a header, so
+// the sequence keeps none of its own.
 // Every operation that allocates does so before it changes anything, so a
 // failed allocation (std::bad_alloc) leaves the sequence as it was.
 //
@@ -110,7 +111,16 @@ public:
     BasicLimbVector& operator=(const BasicLimbVector& other) {
         if (this != &other) {
             if (!other.isInline()) {
-                assign(other.heap_, other.size_);
+                // Limbs that would fill the inline buffer go to a block of
+                // their own, as with the copy constructor: the note is copied
+                // with them, and the integer type notes such limbs on the
+                // heap but not inline (see its invariant).
+                if (isInline() && other.size_ == InlineCapacity) {
+                    heap_ = copyToNewBlock(other.heap_, other.size_);
+                    size_ = other.size_;
+                } else {
+                    assign(other.heap_, other.size_);
+                }
             } else if (isInline()) {
                 copyInlineFrom(other);
             } else {
@@ -376,10 +386,10 @@ private:
     // indices.
     template <std::size_t... k>
     BIGINT_INLINE BasicLimbVector(const BasicLimbVector& owner, std::index_sequence<k...>) noexcept
-        : heap_(owner.heap_),
+        : inline_{opaqueLimb(owner.inline_[k])...},
           size_(owner.size_),
-          note_(owner.note_),
-          inline_{opaqueLimb(owner.inline_[k])...} {}
+          heap_(owner.heap_),
+          note_(owner.note_) {}
 
     template <std::size_t... k>
     BIGINT_INLINE void copyInlineLimbs(const BasicLimbVector& other, std::index_sequence<k...>) noexcept {
@@ -446,12 +456,12 @@ private:
         heap_ = block;
     }
 
-    int* heap_ = nullptr;
-    std::uint32_t size_ = 0;
-    std::uint64_t note_ = noNote;
     // Every inline limb is initialised, also past the size, so that copies can
     // take the whole buffer without a test on the size.
     int inline_[InlineCapacity] = {};
+    std::uint32_t size_ = 0;
+    int* heap_ = nullptr;
+    std::uint64_t note_ = noNote;
 };
 
 template <std::uint32_t N>
@@ -459,13 +469,19 @@ bool operator==(const std::vector<int>& a, const BasicLimbVector<N>& b) noexcept
     return b == a;
 }
 
-// Four inline limbs keep every value below 10^36 off the heap and the vector
-// at 40 bytes (an InfInt at 48).  Measured with bench/limb_vector_bench
-// (copy, move and push_back of 1 to 8 limbs, capacities 4, 6 and 8): at 1 to
-// 4 limbs a copy with capacity 4 took 0.69-0.88 of the time of 6 or 8, with
-// the inline limbs, the heap pointer and the note as they are now; values of
-// 5 to 8 limbs, where 4 has to allocate, are rare in the workloads this type
-// is built for (the perfect-number loop never exceeds 3).  Checked again for
+// Five inline limbs keep every value below 10^45 off the heap and the vector
+// at 40 bytes (an InfInt at 48): the heap block's header holds its capacity,
+// so the fifth limb takes the room that a capacity field would.  The integer
+// type's short paths work on four of them; a fifth holds the sums and
+// products by an int of four-limb values that carry past them, which
+// allocated before (`a + b` and `a * int` at 4 limbs: 109 and 79
+// instructions a step instead of 206 and 178 by callgrind, 0.46-0.54 of the
+// time; one to three limbs 0-7 instructions more, mostly 0.89-1.10 of the
+// time, where single cells move by 10-30% with layout).
+// Measured earlier, when a capacity field made every inline limb past four
+// grow the vector (bench/limb_vector_bench: copy, move and push_back of 1 to
+// 8 limbs, capacities 4, 6 and 8): at 1 to 4 limbs a copy with capacity 4
+// took 0.69-0.88 of the time of 6 or 8.  Checked for
 // the whole type with capacity 8, copies and moves taking limbs 4 to 7 only
 // when the size needs them and the integer type's short paths still at four
 // limbs (bench/bigint_bench, three alternating rounds): the results that no
@@ -474,7 +490,7 @@ bool operator==(const std::vector<int>& a, const BasicLimbVector<N>& b) noexcept
 // took 1.1 to 1.7 times as long (text, roots and ++ level), and a pass of the
 // program's loop 1.17-1.19 (101 instructions instead of 93: the zeroed and
 // tested limbs of its temporaries).
-inline constexpr std::uint32_t inlineLimbCapacity = 4;
+inline constexpr std::uint32_t inlineLimbCapacity = 5;
 
 using LimbVector = BasicLimbVector<inlineLimbCapacity>;
 
