@@ -1,4 +1,5 @@
-// BasicLimbVector<N> for inline capacities N = 4, 6 and 8, at 1 to 8 limbs.
+// BasicLimbVector<N> for inline capacities N = 4, 5, 6 and 8, at 1 to 8 limbs
+// (5 is the one that InfInt uses).
 //
 // The capacity decides which values stay off the heap and how many bytes every
 // copy and move of an InfInt moves, so these are the operations it affects:
@@ -8,9 +9,9 @@
 //                into the source (two moves and the destruction of an emptied
 //                vector per pass);
 //   BM_PushBack  build a vector of `size` limbs by push_back, then destroy.
-// Names are BM_<operation>/N<capacity>/<size>, the three capacities side by
-// side for each size; bench/ratios.py --subject N4 turns a JSON run into the
-// ratios N4/N6 and N4/N8.
+// Names are BM_<operation>/N<capacity>/<size>, the capacities side by side for
+// each size; bench/ratios.py --subject N5 turns a JSON run into the ratios
+// N5/N4, N5/N6 and N5/N8.
 #include <bigint/LimbVector.hpp>
 
 #include <benchmark/benchmark.h>
@@ -89,23 +90,29 @@ void BM_PushBack(benchmark::State& state) {
 
 using Function = void (*)(benchmark::State&);
 
-void registerSideBySide(const std::string& name, Function n4, Function n6, Function n8) {
+void registerOne(const std::string& operation, std::uint32_t capacity, Function function, int size) {
+    benchmark::RegisterBenchmark((operation + "/N" + std::to_string(capacity)).c_str(), function)->Arg(size);
+}
+
+// Every operation for the capacities N, side by side at each size.
+template <std::uint32_t... N>
+void registerCapacities() {
+    (benchmark::AddCustomContext("sizeof(BasicLimbVector<" + std::to_string(N) + ">)",
+                                 std::to_string(sizeof(bigint::BasicLimbVector<N>))),
+     ...);
     for (int size = 1; size <= 8; ++size) {
-        benchmark::RegisterBenchmark((name + "/N4").c_str(), n4)->Arg(size);
-        benchmark::RegisterBenchmark((name + "/N6").c_str(), n6)->Arg(size);
-        benchmark::RegisterBenchmark((name + "/N8").c_str(), n8)->Arg(size);
+        (registerOne("BM_Copy", N, BM_Copy<N>, size), ...);
+    }
+    for (int size = 1; size <= 8; ++size) {
+        (registerOne("BM_Move", N, BM_Move<N>, size), ...);
+    }
+    for (int size = 1; size <= 8; ++size) {
+        (registerOne("BM_PushBack", N, BM_PushBack<N>, size), ...);
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runBenchmarks(argc, argv, [] {
-        benchmark::AddCustomContext("sizeof(BasicLimbVector<4>)", std::to_string(sizeof(bigint::BasicLimbVector<4>)));
-        benchmark::AddCustomContext("sizeof(BasicLimbVector<6>)", std::to_string(sizeof(bigint::BasicLimbVector<6>)));
-        benchmark::AddCustomContext("sizeof(BasicLimbVector<8>)", std::to_string(sizeof(bigint::BasicLimbVector<8>)));
-        registerSideBySide("BM_Copy", BM_Copy<4>, BM_Copy<6>, BM_Copy<8>);
-        registerSideBySide("BM_Move", BM_Move<4>, BM_Move<6>, BM_Move<8>);
-        registerSideBySide("BM_PushBack", BM_PushBack<4>, BM_PushBack<6>, BM_PushBack<8>);
-    });
+    return runBenchmarks(argc, argv, [] { registerCapacities<4, 5, 6, 8>(); });
 }

@@ -654,8 +654,9 @@ private:
         return true;
     }
 
-    // The four inline limbs of a short value in normal form, those past its
-    // size read as 0, by constant indices (see LimbVector).
+    // The first four inline limbs of a short value in normal form (one held
+    // inline with a note has no more, see the invariant), those past its size
+    // read as 0, by constant indices (see LimbVector).
     struct ShortLimbs {
         std::uint32_t limb[4];
 

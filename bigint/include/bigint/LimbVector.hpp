@@ -477,7 +477,9 @@ bool operator==(const std::vector<int>& a, const BasicLimbVector<N>& b) noexcept
 // allocated before (`a + b` and `a * int` at 4 limbs: 109 and 79
 // instructions a step instead of 206 and 178 by callgrind, 0.46-0.54 of the
 // time; one to three limbs 0-7 instructions more, mostly 0.89-1.10 of the
-// time, where single cells move by 10-30% with layout).
+// time, where single cells move by 10-30% with layout).  The container alone
+// (bench/limb_vector_bench) copies one to four limbs in 1.10-1.14 times the
+// time of capacity 4 and moves them in 1.13-1.23 times: one more limb each.
 // Measured earlier, when a capacity field made every inline limb past four
 // grow the vector (bench/limb_vector_bench: copy, move and push_back of 1 to
 // 8 limbs, capacities 4, 6 and 8): at 1 to 4 limbs a copy with capacity 4
