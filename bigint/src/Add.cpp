@@ -53,29 +53,54 @@ Signed signedOf(const Operand& operand, bool flip = false) {
 
 }  // namespace
 
-// out = a + (b or -b) for operands in normal form of up to four limbs that
-// the header did not take (no note, held on the heap, or a carry into a fifth
-// limb): the header's limb steps on copies, so that out may be a or b.  A
-// fifth limb fits in out's storage, inline or on the heap, so nothing
-// allocates.
+// out = a + (b or -b) for operands in normal form of up to five limbs that
+// the header did not take (no note, held on the heap, five limbs, or a carry
+// into a fifth limb), limb by limb on copies, so that out may be a or b.  A
+// result of five limbs fits in out's storage, inline or on the heap, so
+// nothing allocates; one of six limbs takes the general path.
 bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
-    if (a.limbs.size() > shortLimbs || b.limbs.size() > shortLimbs) {
+    constexpr std::size_t five = shortLimbs + 1;
+    if (a.limbs.size() > five || b.limbs.size() > five) {
         return false;  // before any set-up, for the long operands that pass here first
     }
-    ShortLimbs x;
-    ShortLimbs y;
+    std::uint32_t x[five];
+    std::uint32_t y[five];
     std::size_t count;
-    if (!loadShort(a, x.limb, count) || !loadShort(b, y.limb, count)) {
+    if (!loadShort(a, x, count) || !loadShort(b, y, count)) {
         return false;
     }
-    const bool negative = !a.nonNegative;
-    if (addShortLimbs(x, negative, y, b.nonNegative == subtract, out)) {
-        return true;
+    const bool negativeX = !a.nonNegative;
+    const bool negativeY = b.nonNegative == subtract;
+    std::uint32_t result[five];
+    bool negative = negativeX;
+    if (negativeX == negativeY) {
+        std::uint32_t carry = 0;
+        for (std::size_t k = 0; k < five; ++k) {
+            result[k] = ShortLimbs::addLimb(x[k], y[k], carry);
+        }
+        if (carry != 0) {
+            return false;  // a sixth limb
+        }
+    } else {
+        // Both differences, and the one that did not borrow.
+        std::uint32_t reversed[five];
+        std::uint32_t borrow = 0;
+        std::uint32_t reversedBorrow = 0;
+        for (std::size_t k = 0; k < five; ++k) {
+            result[k] = ShortLimbs::subtractLimb(x[k], y[k], borrow);
+            reversed[k] = ShortLimbs::subtractLimb(y[k], x[k], reversedBorrow);
+        }
+        if (borrow != 0) {
+            std::copy(std::begin(reversed), std::end(reversed), std::begin(result));
+            negative = negativeY;
+        }
     }
-    // A fifth limb: the magnitudes were added.
-    ShortLimbs sum;
-    ShortLimbs::add(x, y, sum);
-    sum.storeWithFifthIn(out, 1, negative);
+    const ShortLimbs low{{result[0], result[1], result[2], result[3]}};
+    if (result[shortLimbs] == 0) {
+        low.storeIn(out, negative);
+    } else {
+        low.storeWithFifthIn(out, result[shortLimbs], negative);
+    }
     return true;
 }
 
@@ -114,7 +139,10 @@ InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {
 }
 
 void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
-    if (addShortOutOfLine(*this, other, subtract, *this)) {
+    // A value of five limbs takes the general path, which moves it to the
+    // heap, where its note lets the header's in-place sum take the next
+    // steps (see addToHeld).
+    if (limbs.size() <= shortLimbs && addShortOutOfLine(*this, other, subtract, *this)) {
         return;
     }
     // A const look, as the writable data() would drop the note that spares

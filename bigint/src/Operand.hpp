@@ -47,15 +47,16 @@ inline InfInt normalized(const InfInt& value) {
 // The values of the header's short paths: up to four limbs, below 10^36.
 constexpr std::size_t shortLimbs = 4;
 
-// The limbs of a value of up to shortLimbs limbs in normal form, zero-filled;
-// false for any other value.
-inline bool loadShort(const InfInt& value, std::uint32_t (&limb)[shortLimbs], std::size_t& count) noexcept {
+// The limbs of a value of up to N limbs in normal form, zero-filled; false for
+// any other value.
+template <std::size_t N>
+inline bool loadShort(const InfInt& value, std::uint32_t (&limb)[N], std::size_t& count) noexcept {
     count = value.limbs.size();
-    if (count - 1 >= shortLimbs) {
+    if (count - 1 >= N) {
         return false;
     }
     const int* stored = value.limbs.data();
-    for (std::size_t i = 0; i < shortLimbs; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
         limb[i] = i < count ? static_cast<std::uint32_t>(stored[i]) : 0;
     }
     if (value.limbs.hasNote()) {

@@ -762,6 +762,7 @@ private:
         // the invariant says, or in out's heap block, which always has room
         // for them, with one.
         BIGINT_INLINE void storeWithFifthIn(InfInt& out, std::uint32_t fifth, bool negative) const noexcept {
+            static_assert(LimbVector::inlineCapacity >= 5, "room for a fifth limb in every storage");
             out.limbs.setShortSize(5);
             out.limbs.setLimb(0, static_cast<int>(limb[0]));
             out.limbs.setLimb(1, static_cast<int>(limb[1]));
