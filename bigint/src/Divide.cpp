@@ -112,6 +112,7 @@
 #include <algorithm>
 #include <bit>
 #include <iostream>
+#include <utility>
 
 namespace bigint {
 
@@ -626,6 +627,12 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
 }
 
 InfInt InfInt::divideLarge(const InfInt& a, const InfInt& b, bool remainder) {
+    if (Wide divisor; isFiveHeldInline(a) && b.magnitudeWide(divisor) && divisor != 0) {
+        // As byDigits would for the same limbs on the heap.
+        const int* u = std::as_const(a.limbs).data();
+        return remainder ? remainderByWide(u, a.limbs.size(), divisor, a.isNegative())
+                         : quotientByWide(u, a.limbs.size(), divisor, a.isNegative() != b.isNegative());
+    }
     const Operand u(a);
     const Operand v(b);
     InfInt result{Empty{}};

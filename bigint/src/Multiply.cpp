@@ -8,6 +8,7 @@
 #include "Operand.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace bigint {
 
@@ -631,6 +632,10 @@ InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
         }
         productLimbs.storeIn(product, negative);
         return product;
+    }
+    if (isFiveHeldInline(a)) {
+        // As multiplyHeld would for the same limbs on the heap.
+        return multiplyLimbs(std::as_const(a.limbs).data(), a.limbs.size(), factor, a.isNegative());
     }
     const Operand x(a);
     return multiplyLimbs(x.limbs, x.length, factor, x.negative);

@@ -47,6 +47,14 @@ inline InfInt normalized(const InfInt& value) {
 // The values of the header's short paths: up to four limbs, below 10^36.
 constexpr std::size_t shortLimbs = 4;
 
+// A value of five limbs held inline in normal form: a sum or product by an
+// int that carried out of four limbs, which takes no note (see the
+// invariant), while the same limbs on the heap would have one.  Out of line
+// (on a stand-in) it can take the paths of a value held with a note.
+inline bool isFiveHeldInline(const InfInt& value) {
+    return value.limbs.isInline() && value.limbs.size() == shortLimbs + 1 && isNormal(value);
+}
+
 // The limbs of a value of up to N limbs in normal form, zero-filled; false for
 // any other value.
 template <std::size_t N>
