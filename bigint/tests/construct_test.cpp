@@ -36,11 +36,13 @@ TEST(FromInt, Construction) {
 }
 
 TEST(FromInt, AssignmentOntoShortAndHeapValues) {
-    // Targets of one limb, of the inline maximum, and long enough to live on
-    // the heap; and a negative several-limb zero working form.
+    // Targets of one limb, of four limbs (the short paths' maximum), of five
+    // (the inline maximum), and long enough to live on the heap; and a
+    // negative several-limb zero working form.
     const InfInt targets[] = {
         InfInt(5),
         fromMpz(-(power(10, 36) - 1)),
+        fromMpz(power(10, 45) - 1),
         fromMpz(power(10, 9 * 40) + 7),
         fromMpz(-power(10, 9 * 200)),
         withFields({0, 0, 0, 0, 0, 0, 0}, false),

@@ -33,8 +33,9 @@ using bigint::LimbVector;
 }
 
 // A script of modifications applied to the vector and to the model alike;
-// it crosses the inline capacity of 4 in both directions several times.
+// it crosses the inline capacity of 5 in both directions several times.
 TEST(LimbVector, FollowsTheModelThroughEveryModifier) {
+    static_assert(LimbVector::inlineCapacity < 6, "the first step pushes past the inline limbs");
     struct Step {
         const char* name;
         std::function<void(LimbVector&)> onVector;
@@ -44,7 +45,7 @@ TEST(LimbVector, FollowsTheModelThroughEveryModifier) {
         return Step{name, operation, operation};
     };
     const Step steps[] = {
-        both("push 5 limbs", [](auto& v) { for (int i = 1; i <= 5; ++i) v.push_back(i * 11); }),
+        both("push 6 limbs", [](auto& v) { for (int i = 1; i <= 6; ++i) v.push_back(i * 11); }),
         both("pop 3", [](auto& v) { for (int i = 0; i < 3 && !v.empty(); ++i) v.pop_back(); }),
         both("insert at front", [](auto& v) { v.insert(v.begin(), 999999999); }),
         both("insert at back", [](auto& v) { v.insert(v.end(), -7); }),

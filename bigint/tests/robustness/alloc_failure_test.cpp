@@ -156,7 +156,8 @@ struct Operands {
     InfInt karatsubaA;  // 150 limbs
     InfInt karatsubaB;  // 160 limbs, negative
     InfInt nines;       // 30 limbs of limbMax, so ++ and *= grow it
-    InfInt fourNines;   // 10^36 - 1: inline, and its sums and products leave the inline limbs
+    InfInt fourNines;   // 10^36 - 1: inline, and its products by a large int leave the inline limbs
+    InfInt fiveNines;   // 10^45 - 1: inline, and its sums leave the inline limbs
     InfInt oneLimb;     // a one-limb divisor
     InfInt working;     // not in normal form: out-of-range and negative limbs
     InfInt carryOut;    // working form whose carry pass appends a limb
@@ -175,6 +176,7 @@ struct Operands {
         karatsubaB = InfInt(std::string("-").append(randomDigits(random, 160 * 9)));
         nines = InfInt(std::string(30 * 9, '9'));
         fourNines = InfInt(std::string(4 * 9, '9'));
+        fiveNines = InfInt(std::string(5 * 9, '9'));
         oneLimb = InfInt(123456789);
         working.limbs = std::vector<int>(40, 0);
         for (std::size_t i = 0; i + 1 < working.limbs.size(); ++i) {
@@ -292,6 +294,7 @@ TEST(AllocationFailure, ConstOperationsLeaveOperandsAndFreeEverything) {
     const Operands& v = operands();
     ASSERT_FALSE(v.big.limbs.isInline());
     ASSERT_TRUE(v.fourNines.limbs.isInline());
+    ASSERT_TRUE(v.fiveNines.limbs.isInline());
     checkConstOperation("copy", {&v.big}, [&] { return InfInt(v.big); });
     checkConstOperation("copy of a working form", {&v.working}, [&] { return InfInt(v.working); });
     checkConstOperation("text", {}, [&] { return InfInt(v.bigText); });
@@ -304,7 +307,7 @@ TEST(AllocationFailure, ConstOperationsLeaveOperandsAndFreeEverything) {
     checkConstOperation("+ with a working form", {&v.working, &v.medium}, [&] { return v.working + v.medium; });
     checkConstOperation("- with a working form", {&v.big, &v.carryOut}, [&] { return v.big - v.carryOut; });
     checkConstOperation("* int", {&v.big}, [&] { return v.big * 999999937; });
-    checkConstOperation("+ past the inline limbs", {&v.fourNines}, [&] { return v.fourNines + v.fourNines; });
+    checkConstOperation("+ past the inline limbs", {&v.fiveNines}, [&] { return v.fiveNines + v.fiveNines; });
     checkConstOperation("* int past the inline limbs", {&v.fourNines}, [&] { return v.fourNines * -2147483647; });
     checkConstOperation("* INT_MIN", {&v.nines}, [&] { return v.nines * (-2147483647 - 1); });
     checkConstOperation("* schoolbook", {&v.medium, &v.negative}, [&] { return v.medium * v.negative; });
@@ -350,7 +353,7 @@ TEST(AllocationFailure, InPlaceOperationsGiveTheStrongGuarantee) {
         {"++ of a negative value", &v.negative, [](InfInt& t) { t++; }},
         {"++ of a working form", &v.carryOut, [](InfInt& t) { t++; }},
         {"*= int growing", &v.nines, [](InfInt& t) { t *= 2147483647; }},
-        {"+= past the inline limbs", &v.fourNines, [](InfInt& t) { t += operands().fourNines; }},
+        {"+= past the inline limbs", &v.fiveNines, [](InfInt& t) { t += operands().fiveNines; }},
         {"*= int past the inline limbs", &v.fourNines, [](InfInt& t) { t *= 2147483647; }},
         {"*= INT_MIN", &v.big, [](InfInt& t) { t *= -2147483647 - 1; }},
         {"*= of a working form", &v.working, [](InfInt& t) { t *= -3; }},
