@@ -97,8 +97,7 @@ public:
         if (other.isInline()) {
             copyInlineFrom(other);
         } else {
-            int* const block = copyToNewBlock(other.heap_, other.size_);
-            heap_ = block;
+            heap_ = copyToNewBlock(other.heap_, other.size_);
             size_ = other.size_;
         }
         note_ = other.note_;
