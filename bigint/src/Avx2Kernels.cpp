@@ -53,71 +53,78 @@ BIGINT_AVX2 inline __m256i load(const int* limbs) {
 BIGINT_AVX2 inline void store(int* limbs, __m256i value) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(limbs), value);
 }
-// All ones in the lowest `count` lanes, for a last, partial block: the
-// masked loads read 0 in the other lanes, and the masked stores leave them.
-BIGINT_AVX2 inline __m256i lowLanes(std::size_t count) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-BIGINT_AVX2 inline __m256i load(const int* limbs, __m256i lanes) { return _mm256_maskload_epi32(limbs, lanes); }
-BIGINT_AVX2 inline void store(int* limbs, __m256i lanes, __m256i value) { _mm256_maskstore_epi32(limbs, lanes, value); }
 BIGINT_AVX2 inline unsigned laneMask(__m256i lanes) {
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
 }
 
-// All ones in the lanes that a carry comes into, from the generate and
-// propagate masks (see the top of this file).  carry is the carry into lane
-// 0 and becomes the one into lane `lanes`: out of the lanes below it.
-BIGINT_AVX2 inline __m256i incomingCarries(unsigned generate, unsigned propagate, unsigned& carry, std::size_t lanes) {
-    const unsigned incoming = ((generate | propagate) + generate + carry) ^ propagate;
-    carry = (incoming >> lanes) & 1;
+// The carries of a block, as bits: bit k is the carry into lane k and bit 8
+// the carry out.  On entry `carries` holds those of the block below, whose
+// bit 8 comes into lane 0 (see the top of this file).  Returns all ones in
+// the lanes that a carry comes into.
+BIGINT_AVX2 inline __m256i incomingCarries(unsigned generate, unsigned propagate, unsigned& carries) {
+    carries = ((generate | propagate) + generate + (carries >> 8)) ^ propagate;
     const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    const __m256i spread = _mm256_set1_epi32(static_cast<int>(incoming));
+    const __m256i spread = _mm256_set1_epi32(static_cast<int>(carries));
     return _mm256_cmpeq_epi32(_mm256_and_si256(spread, bits), bits);
 }
 
+// The carries as for a block that starts `lanes` limbs above the one whose
+// carries they are: the carry into that limb comes into its lane 0.
+inline unsigned carriesFrom(unsigned carries, std::size_t lanes) { return ((carries >> lanes) & 1) << 8; }
+
 // Eight limb sums in 0..2B-2 with the carry run through them, in range.
-BIGINT_AVX2 inline __m256i carried(__m256i sums, unsigned& carry, std::size_t lanes = 8) {
+BIGINT_AVX2 inline __m256i carried(__m256i sums, unsigned& carries) {
     const __m256i nines = _mm256_set1_epi32(InfInt::limbMax);
     const unsigned generate = laneMask(_mm256_cmpgt_epi32(sums, nines));
     const unsigned propagate = laneMask(_mm256_cmpeq_epi32(sums, nines));
-    const __m256i total = _mm256_sub_epi32(sums, incomingCarries(generate, propagate, carry, lanes));
+    const __m256i total = _mm256_sub_epi32(sums, incomingCarries(generate, propagate, carries));
     const __m256i over = _mm256_cmpgt_epi32(total, nines);
     return _mm256_sub_epi32(total, _mm256_and_si256(over, _mm256_set1_epi32(InfInt::limbBase)));
 }
 
 // Eight limb differences in -(B-1)..B-1 with the borrow run through them.
-BIGINT_AVX2 inline __m256i borrowed(__m256i differences, unsigned& borrow, std::size_t lanes = 8) {
+BIGINT_AVX2 inline __m256i borrowed(__m256i differences, unsigned& borrows) {
     const __m256i zero = _mm256_setzero_si256();
     const unsigned generate = laneMask(_mm256_cmpgt_epi32(zero, differences));
     const unsigned propagate = laneMask(_mm256_cmpeq_epi32(differences, zero));
-    const __m256i total = _mm256_add_epi32(differences, incomingCarries(generate, propagate, borrow, lanes));
+    const __m256i total = _mm256_add_epi32(differences, incomingCarries(generate, propagate, borrows));
     const __m256i under = _mm256_cmpgt_epi32(zero, total);
     return _mm256_add_epi32(total, _mm256_and_si256(under, _mm256_set1_epi32(InfInt::limbBase)));
 }
 
 }  // namespace
 
-// a + b, or a - b when `subtracting`.  The last, partial block of b takes
-// up to eight limbs of a: those above b within it meet zeros.  Any limbs of a
-// beyond that go to the portable loop, which there only carries and copies.
+// a + b, or a - b when `subtracting`, over b's limbs in blocks of eight; a's
+// limbs beyond b go to the portable loop, which there only carries and
+// copies.  When b's length is not a multiple of eight, its last eight limbs
+// make one more block, which overlaps the one below: its lanes there come
+// out as that block made them, given the carry that came into its first
+// limb there.  So every load and store is of a whole block inside the limbs
+// (a masked one would wait for stores in flight past them, see loadLanes8 in
+// Avx512Kernels.cpp), and that block is read before anything is stored, as
+// in place the stores of the blocks below it would reach into what it
+// reads.
 template <bool subtracting>
 BIGINT_AVX2 int sweep(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    unsigned carry = 0;  // or borrow
-    const auto combine = [&carry](__m256i x, __m256i y, std::size_t lanes) BIGINT_AVX2 {
-        return subtracting ? borrowed(_mm256_sub_epi32(x, y), carry, lanes)
-                           : carried(_mm256_add_epi32(x, y), carry, lanes);
+    if (bLength < 8) {
+        return portable::finishSum<subtracting>(out, a, aLength, b, bLength, 0, 0);
+    }
+    unsigned carries = 0;  // or borrows
+    const auto combine = [&carries](__m256i x, __m256i y) BIGINT_AVX2 {
+        return subtracting ? borrowed(_mm256_sub_epi32(x, y), carries) : carried(_mm256_add_epi32(x, y), carries);
     };
+    const std::size_t last = bLength - 8;
+    const __m256i lastOfA = load(a + last);
+    const __m256i lastOfB = load(b + last);
     std::size_t i = 0;
     for (; i + 8 <= bLength; i += 8) {
-        store(out + i, combine(load(a + i), load(b + i), 8));
+        store(out + i, combine(load(a + i), load(b + i)));
     }
-    if (i < bLength) {
-        const std::size_t lanes = std::min<std::size_t>(aLength - i, 8);
-        const __m256i inA = lowLanes(lanes);
-        store(out + i, inA, combine(load(a + i, inA), load(b + i, lowLanes(bLength - i)), lanes));
-        i += lanes;
+    if (i != bLength) {
+        carries = carriesFrom(carries, last + 8 - i);
+        store(out + last, combine(lastOfA, lastOfB));
     }
-    return portable::finishSum<subtracting>(out, a, aLength, b, bLength, i, carry);
+    return portable::finishSum<subtracting>(out, a, aLength, b, bLength, bLength, carries >> 8);
 }
 
 BIGINT_AVX2 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
@@ -128,9 +135,13 @@ BIGINT_AVX2 int subtract(int* out, const int* a, std::size_t aLength, const int*
     return sweep<true>(out, a, aLength, b, bLength);
 }
 
-// A last, partial block of t limbs reads zeros above them, so that its lane
-// t ends up with the top quotient and the carry into it: the carry out.
+// Blocks of eight as in sweep, the last one overlapping the one below when
+// the length is not a multiple of eight: its lowest limb then takes the
+// quotient of the limb below it and the carry into it from that block.
 BIGINT_AVX2 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor) {
+    if (length < 8) {
+        return static_cast<std::uint32_t>(portable::multiplyByWord(out, a, length, factor));
+    }
     const std::uint64_t reciprocal = (std::uint64_t{factor} << 32) / base;  // below 2^32
     const __m256i reciprocals = _mm256_set1_epi64x(static_cast<long long>(reciprocal));
     const __m256i factors = _mm256_set1_epi32(static_cast<int>(factor));
@@ -140,7 +151,7 @@ BIGINT_AVX2 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t len
     // The quotients of the block below, moved up one lane: lane 0 holds the
     // top one, which goes into the lowest limb of the next block.
     __m256i quotientsBelow = _mm256_setzero_si256();
-    unsigned carry = 0;
+    unsigned carries = 0;
     const auto product = [&](__m256i limbs) BIGINT_AVX2 {
         // The products with the reciprocal: even lanes, then odd ones, whose
         // high halves are the quotients.
@@ -154,21 +165,21 @@ BIGINT_AVX2 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t len
         const __m256i movedUp = _mm256_permutevar8x32_epi32(quotients, upOne);
         const __m256i below = _mm256_blend_epi32(movedUp, quotientsBelow, 0x01);
         quotientsBelow = movedUp;
-        return carried(_mm256_add_epi32(rests, below), carry);
+        return carried(_mm256_add_epi32(rests, below), carries);
     };
+    const std::size_t last = length - 8;
+    const __m256i lastLimbs = load(a + last);
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         store(out + i, product(load(a + i)));
     }
-    if (i == length) {
-        return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(quotientsBelow)) + carry;
+    if (i != length) {
+        const std::size_t lanes = last + 8 - i;
+        carries = carriesFrom(carries, lanes);
+        quotientsBelow = _mm256_permutevar8x32_epi32(quotientsBelow, _mm256_set1_epi32(static_cast<int>(lanes)));
+        store(out + last, product(lastLimbs));
     }
-    const std::size_t lanes = length - i;
-    const __m256i live = lowLanes(lanes);
-    const __m256i limbs = product(load(a + i, live));
-    store(out + i, live, limbs);
-    const __m256i top = _mm256_permutevar8x32_epi32(limbs, _mm256_set1_epi32(static_cast<int>(lanes)));
-    return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(top));
+    return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(quotientsBelow)) + (carries >> 8);
 }
 
 #else

@@ -88,6 +88,49 @@ BIGINT_AVX512 inline void splitColumns(__m512i w, __m512i& top, __m512i& high, _
     top = topEstimate;
 }
 
+// Fewer limbs than a register holds, in its low lanes with zeros above,
+// read from limbs inside the array alone.  A masked load would take them in
+// one instruction, but on this project's AMD machine one waits for any store
+// still in flight to the memory of its masked-off lanes, which past the end
+// of the limbs is often the next heap block or an output being written: a
+// product of two 8-limb arrays took 48.8 ns that way and 28.0 ns when the
+// arrays had room past their ends, a product by a limb at 10 limbs 24.2 ns
+// against 5.5 (a harness on the kernels alone, one call after another).  So
+// whole blocks inside the limbs are read, and a permutation moves their lanes
+// into place.
+//
+// limbs[start .. end) for start < end <= start + 8, start 0 when end is
+// below 8: from the eight limbs that end at `end`, or else from the four at
+// each end, or one by one.
+BIGINT_AVX512 inline __m256i loadLanes8(const int* limbs, std::size_t start, std::size_t end) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto count = static_cast<int>(end - start);
+    const auto live = static_cast<__mmask8>((1u << count) - 1);
+    if (end >= 8) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limbs + end - 8));
+        return _mm256_maskz_permutexvar_epi32(live, _mm256_add_epi32(lane, _mm256_set1_epi32(8 - count)), block);
+    }
+    if (end >= 4) {
+        // limbs[0 .. 4) in lanes 0 to 3 and limbs[end - 4 .. end) in 4 to 7.
+        const __m256i block = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(limbs + end - 4)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(limbs)));
+        const __m256i index = _mm256_mask_add_epi32(lane, 0xF0, lane, _mm256_set1_epi32(8 - count));
+        return _mm256_maskz_permutexvar_epi32(live, index, block);
+    }
+    return _mm256_setr_epi32(limbs[0], end > 1 ? limbs[1] : 0, end > 2 ? limbs[2] : 0, 0, 0, 0, 0, 0);
+}
+
+// limbs[0 .. count) for 8 <= count < 16: the first eight and the last eight.
+BIGINT_AVX512 inline __m512i loadLanes16(const int* limbs, std::size_t count) {
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i first = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(limbs)));
+    const __m512i last = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(limbs + count - 8)));
+    // Lanes 0 to 7 of `first` are indices 0 to 7, those of `last` 16 to 23.
+    const __m512i index =
+        _mm512_mask_add_epi32(lane, 0xFF00, lane, _mm512_set1_epi32(static_cast<int>(24 - count)));
+    return _mm512_maskz_permutex2var_epi32(static_cast<__mmask16>((1u << count) - 1), first, index, last);
+}
+
 // The lanes of `current` moved up by `lanes`, the top lanes of `below`
 // filling the bottom: the values of the columns `lanes` lower.
 template <int lanes>
@@ -102,11 +145,9 @@ BIGINT_AVX512 void multiply(int* out, const int* a, std::size_t aLength, const i
     // that row 8r + s adds to in column blocks r, r + 1 and r + 2.  Made in
     // registers and stored whole, so that the loads below take them straight
     // from the stores.
-    const auto bLow = static_cast<__mmask8>(bLength >= 8 ? 0xff : (1u << bLength) - 1);
-    const auto bHigh = static_cast<__mmask8>(bLength >= 16 ? 0xff : bLength > 8 ? (1u << (bLength - 8)) - 1 : 0);
-    const __m512i b0 = _mm512_cvtepu32_epi64(_mm256_maskz_loadu_epi32(bLow, b));
-    const __m512i b1 = _mm512_cvtepu32_epi64(_mm256_maskz_loadu_epi32(bHigh, b + 8));
     const __m512i zero = _mm512_setzero_si512();
+    const __m512i b0 = _mm512_cvtepu32_epi64(loadLanes8(b, 0, std::min<std::size_t>(bLength, 8)));
+    const __m512i b1 = bLength > 8 ? _mm512_cvtepu32_epi64(loadLanes8(b, 8, bLength)) : zero;
     alignas(64) __m512i shifted[8][3];
     shifted[0][0] = b0;
     shifted[0][1] = b1;
@@ -206,52 +247,57 @@ namespace {
 
 // Sixteen limb sums in 0..2B-2, or differences in -(B-1)..B-1, with the carry
 // (borrow) run through them as one addition of their generate and propagate
-// masks (see Avx2Kernels.cpp); carry comes into lane 0 and becomes the one
-// out of lane `lanes` - 1.
+// masks (see Avx2Kernels.cpp).  carries holds the carries of the block
+// below, whose bit 16 comes into lane 0, and becomes this block's: bit k
+// the carry into lane k, bit 16 the one out.
 template <bool subtracting>
-BIGINT_AVX512 inline __m512i settle(__m512i values, unsigned& carry, std::size_t lanes) {
+BIGINT_AVX512 inline __m512i settle(__m512i values, unsigned& carries) {
     const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
     const __m512i ones = _mm512_set1_epi32(1);
     const __m512i edge = subtracting ? _mm512_setzero_si512() : _mm512_set1_epi32(InfInt::limbMax);
     const unsigned generate =
         subtracting ? _mm512_cmplt_epi32_mask(values, edge) : _mm512_cmpgt_epi32_mask(values, edge);
     const unsigned propagate = _mm512_cmpeq_epi32_mask(values, edge);
-    const unsigned incoming = ((generate | propagate) + generate + carry) ^ propagate;
-    carry = (incoming >> lanes) & 1;
-    const auto carries = static_cast<__mmask16>(incoming);
+    carries = ((generate | propagate) + generate + (carries >> 16)) ^ propagate;
+    const auto incoming = static_cast<__mmask16>(carries);
     if constexpr (subtracting) {
-        const __m512i total = _mm512_mask_sub_epi32(values, carries, values, ones);
+        const __m512i total = _mm512_mask_sub_epi32(values, incoming, values, ones);
         return _mm512_mask_add_epi32(total, _mm512_cmplt_epi32_mask(total, edge), total, bases);
     } else {
-        const __m512i total = _mm512_mask_add_epi32(values, carries, values, ones);
+        const __m512i total = _mm512_mask_add_epi32(values, incoming, values, ones);
         return _mm512_mask_sub_epi32(total, _mm512_cmpgt_epi32_mask(total, edge), total, bases);
     }
 }
 
+// The carries as for a block that starts `lanes` limbs above the one whose
+// carries they are: the carry into that limb comes into its lane 0.
+inline unsigned carriesFrom(unsigned carries, std::size_t lanes) { return ((carries >> lanes) & 1) << 16; }
+
 }  // namespace
 
-// avx2::add and avx2::subtract sixteen limbs a step, with the same hand-over
-// of a's last limbs to the portable loops.
+// avx2::add and avx2::subtract sixteen limbs a step, the last block
+// overlapping the one below as there; shorter operands go to those.
 template <bool subtracting>
 BIGINT_AVX512 int sweep(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    unsigned carry = 0;  // or borrow
-    const auto combine = [&carry](__m512i x, __m512i y, std::size_t lanes) BIGINT_AVX512 {
-        return settle<subtracting>(subtracting ? _mm512_sub_epi32(x, y) : _mm512_add_epi32(x, y), carry, lanes);
+    if (bLength < 16) {
+        return subtracting ? avx2::subtract(out, a, aLength, b, bLength) : avx2::add(out, a, aLength, b, bLength);
+    }
+    unsigned carries = 0;  // or borrows
+    const auto combine = [&carries](__m512i x, __m512i y) BIGINT_AVX512 {
+        return settle<subtracting>(subtracting ? _mm512_sub_epi32(x, y) : _mm512_add_epi32(x, y), carries);
     };
+    const std::size_t last = bLength - 16;
+    const __m512i lastOfA = _mm512_loadu_si512(a + last);
+    const __m512i lastOfB = _mm512_loadu_si512(b + last);
     std::size_t i = 0;
     for (; i + 16 <= bLength; i += 16) {
-        _mm512_storeu_si512(out + i, combine(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i), 16));
+        _mm512_storeu_si512(out + i, combine(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i)));
     }
-    if (i < bLength) {
-        const std::size_t lanes = std::min<std::size_t>(aLength - i, 16);
-        const auto inA = static_cast<__mmask16>((1u << lanes) - 1);
-        const auto inB = static_cast<__mmask16>((1u << (bLength - i)) - 1);
-        const __m512i result =
-            combine(_mm512_maskz_loadu_epi32(inA, a + i), _mm512_maskz_loadu_epi32(inB, b + i), lanes);
-        _mm512_mask_storeu_epi32(out + i, inA, result);
-        i += lanes;
+    if (i != bLength) {
+        carries = carriesFrom(carries, last + 16 - i);
+        _mm512_storeu_si512(out + last, combine(lastOfA, lastOfB));
     }
-    return portable::finishSum<subtracting>(out, a, aLength, b, bLength, i, carry);
+    return portable::finishSum<subtracting>(out, a, aLength, b, bLength, bLength, carries >> 16);
 }
 
 BIGINT_AVX512 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
@@ -267,17 +313,21 @@ BIGINT_AVX512 int subtract(int* out, const int* a, std::size_t aLength, const in
 // by the reciprocal f' = floor(f * 2^32 / B), with no carry, and limb k of
 // the product is r[k] + q[k - 1] plus a carry of at most 1, which the
 // generate and propagate masks of the sixteen lanes run through as one
-// addition.  A last, partial block reads zeros above its limbs, so that the
-// lane above them ends up with the carry out.
+// addition.  The last block overlaps the one below as in avx2::multiplyByLimb;
+// fewer than sixteen limbs make one block of their own, and fewer than eight
+// go to avx2::multiplyByLimb.
 BIGINT_AVX512 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor) {
+    if (length < 8) {
+        return avx2::multiplyByLimb(out, a, length, factor);
+    }
     const std::uint64_t reciprocal = (std::uint64_t{factor} << 32) / base;  // below 2^32
     const __m512i reciprocals = _mm512_set1_epi64(static_cast<long long>(reciprocal));
     const __m512i factors = _mm512_set1_epi32(static_cast<int>(factor));
     const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
     const __m512i nines = _mm512_set1_epi32(InfInt::limbMax);
     const __m512i ones = _mm512_set1_epi32(1);
-    __m512i quotientsBelow = _mm512_setzero_si512();
-    unsigned carry = 0;
+    __m512i quotientsBelow = _mm512_setzero_si512();  // lane 15: the top quotient of the block below
+    unsigned carries = 0;
     const auto product = [&](__m512i limbs) BIGINT_AVX512 {
         // The products with the reciprocal, even lanes and odd ones: their
         // high halves are the quotients.
@@ -292,24 +342,32 @@ BIGINT_AVX512 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t l
         quotientsBelow = quotients;
         const unsigned generate = _mm512_cmpgt_epi32_mask(sums, nines);
         const unsigned propagate = _mm512_cmpeq_epi32_mask(sums, nines);
-        const unsigned incoming = ((generate | propagate) + generate + carry) ^ propagate;
-        carry = (incoming >> 16) & 1;
-        sums = _mm512_mask_add_epi32(sums, static_cast<__mmask16>(incoming), sums, ones);
+        carries = ((generate | propagate) + generate + (carries >> 16)) ^ propagate;
+        sums = _mm512_mask_add_epi32(sums, static_cast<__mmask16>(carries), sums, ones);
         return _mm512_mask_sub_epi32(sums, _mm512_cmpgt_epi32_mask(sums, nines), sums, bases);
     };
+    if (length < 16) {
+        // One block, whose lane `length` takes the top quotient and the carry into it.
+        const __m512i limbs = product(loadLanes16(a, length));
+        _mm512_mask_storeu_epi32(out, static_cast<__mmask16>((1u << length) - 1), limbs);
+        const __m512i top = _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int>(length)), limbs);
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(top)));
+    }
+    const std::size_t last = length - 16;
+    const __m512i lastLimbs = _mm512_loadu_si512(a + last);
     std::size_t i = 0;
     for (; i + 16 <= length; i += 16) {
         _mm512_storeu_si512(out + i, product(_mm512_loadu_si512(a + i)));
     }
-    if (i == length) {
-        return static_cast<std::uint32_t>(_mm_extract_epi32(_mm512_extracti32x4_epi32(quotientsBelow, 3), 3)) + carry;
+    if (i != length) {
+        const std::size_t lanes = last + 16 - i;
+        carries = carriesFrom(carries, lanes);
+        // The quotient of the limb below the last block, in every lane.
+        quotientsBelow = _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int>(lanes - 1)), quotientsBelow);
+        _mm512_storeu_si512(out + last, product(lastLimbs));
     }
-    const std::size_t lanes = length - i;
-    const auto live = static_cast<__mmask16>((1u << lanes) - 1);
-    const __m512i limbs = product(_mm512_maskz_loadu_epi32(live, a + i));
-    _mm512_mask_storeu_epi32(out + i, live, limbs);
-    const __m512i top = _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int>(lanes)), limbs);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(top)));
+    const auto top = static_cast<std::uint32_t>(_mm_extract_epi32(_mm512_extracti32x4_epi32(quotientsBelow, 3), 3));
+    return top + (carries >> 16);
 }
 
 #else

@@ -139,15 +139,15 @@ std::uint64_t multiplyByWord(int* out, const int* a, std::size_t length, std::ui
 
 // The vector loops take eight limbs a step, so they start at eight.  Those
 // of AVX-512 take sixteen, and start where they were measured to win: on the
-// kernels alone, with operands 16-byte aligned as in heap blocks (fifteen
-// alternating rounds, the best of each, AVX-512 time over AVX2 time):
-//   - sums with the output apart: 1.14 at 24 limbs, 0.87 at 32, 0.74 at 48,
-//     0.66 at 100 and 0.63 at 1000; in place, where each pass loads what the
-//     one before stored, 1.05-1.08 at 16 to 64 limbs, 0.82 at 100 and 0.63
-//     at 1000;
-//   - products by a limb, which the library always makes apart: 1.19 at 8
-//     limbs (one full block of AVX2 against a masked one), 0.67 at 10, 0.65
-//     at 16, 0.55 at 32 and 0.49 at 1000.
+// kernels alone, one call after another (five rounds, the best of each,
+// AVX-512 time over AVX2 time):
+//   - sums with the output apart: 0.97 at 16 limbs, 0.95 at 24, 0.83 at 32,
+//     0.74 at 48 and 0.71 at 64; in place, where each call loads what the
+//     one before stored, 1.06 at 16, 1.33 at 24, 0.99 at 32, 0.86 at 48 and
+//     0.84 at 64;
+//   - products by a limb with the output apart: 1.23 at 8
+//     limbs (one block of AVX2 against a permuted half-empty one), 0.55 at 9,
+//     0.84 at 10, 0.73 at 16, 0.83 at 24 and 0.67 at 32.
 constexpr std::size_t vectorMinimum = 8;
 constexpr std::size_t wideSumMinimum = 48;
 constexpr std::size_t wideProductMinimum = 9;
