@@ -26,6 +26,8 @@
 //              reset every 2^20 passes and its lowest limb starts below 10^8,
 //              so the carry never leaves the lowest limb;
 //   MulInt     r = a * 987654321 (an int);
+//   MulSmall   r = a * s for s = 987654321 held as a big integer (an InfInt,
+//              mpz_t or mpz_class of one limb), the same product as MulInt;
 //   Mul        r = a * b;
 //   Div, Mod   q = x / y and r = x % y for a dividend x of 2 * <limbs> limbs
 //              and a divisor y of <limbs> limbs (truncating: mpz_tdiv_q,
@@ -233,13 +235,18 @@ void BM_Compare(benchmark::State& state) {
 // r = x OP y for the binary operators: x and y are a and b for the sum,
 // the difference and the product, and the dividend and the divisor for the
 // quotient and the remainder.
-enum class Binary { Add, Sub, Mul, Div, Mod };
+enum class Binary { Add, Sub, Mul, MulSmall, Div, Mod };
+
+// The factor of MulSmall, one limb.
+const std::string smallFactor = "987654321";
 
 // The texts of x and y for the operator Op.
 template <Binary Op>
 std::pair<const std::string&, const std::string&> operandTexts(const Operands& operands) {
     if constexpr (Op == Binary::Div || Op == Binary::Mod) {
         return {operands.dividend, operands.divisor};
+    } else if constexpr (Op == Binary::MulSmall) {
+        return {operands.a, smallFactor};
     } else {
         return {operands.a, operands.b};
     }
@@ -261,7 +268,7 @@ void binaryBenchmark(benchmark::State& state) {
                 mpz_add(r, x, y);
             } else if constexpr (Op == Binary::Sub) {
                 mpz_sub(r, x, y);
-            } else if constexpr (Op == Binary::Mul) {
+            } else if constexpr (Op == Binary::Mul || Op == Binary::MulSmall) {
                 mpz_mul(r, x, y);
             } else if constexpr (Op == Binary::Div) {
                 mpz_tdiv_q(r, x, y);
@@ -281,7 +288,7 @@ void binaryBenchmark(benchmark::State& state) {
                 r = x + y;
             } else if constexpr (Op == Binary::Sub) {
                 r = x - y;
-            } else if constexpr (Op == Binary::Mul) {
+            } else if constexpr (Op == Binary::Mul || Op == Binary::MulSmall) {
                 r = x * y;
             } else if constexpr (Op == Binary::Div) {
                 r = x / y;
@@ -542,8 +549,9 @@ void registerAll() {
     const Family families[] = {
         BIGINT_BENCH_FAMILY(BM_Construct), BIGINT_BENCH_FAMILY(BM_ToString), BIGINT_BENCH_FAMILY(BM_Compare),
         BIGINT_BINARY_FAMILY(Add),         BIGINT_BINARY_FAMILY(Sub),        BIGINT_BENCH_FAMILY(BM_AddAssign),
-        BIGINT_BENCH_FAMILY(BM_Increment), BIGINT_BENCH_FAMILY(BM_MulInt),   BIGINT_BINARY_FAMILY(Mul),
-        BIGINT_BINARY_FAMILY(Div),         BIGINT_BINARY_FAMILY(Mod),        BIGINT_BENCH_FAMILY(BM_Sqrt),
+        BIGINT_BENCH_FAMILY(BM_Increment), BIGINT_BENCH_FAMILY(BM_MulInt),   BIGINT_BINARY_FAMILY(MulSmall),
+        BIGINT_BINARY_FAMILY(Mul),         BIGINT_BINARY_FAMILY(Div),        BIGINT_BINARY_FAMILY(Mod),
+        BIGINT_BENCH_FAMILY(BM_Sqrt),
     };
     for (const Family& family : families) {
         registerSideBySide(family, sizes);

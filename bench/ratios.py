@@ -11,7 +11,7 @@ other variant's time: a ratio above 1 means the subject is slower.
 
 With the default subject InfInt, rows are flagged where InfInt is slower than
 mpz_class at up to 4 limbs, or slower than 4x mpz for multiplication and
-division (Mul, MulInt, Div, Mod) at up to 100 limbs.
+division (Mul, MulInt, MulSmall, Div, Mod) at up to 100 limbs.
 
 CPU time is used by default (less disturbed by other work on a shared
 machine); --real uses wall time.  With --benchmark_repetitions the median of
@@ -26,7 +26,7 @@ import sys
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
-MULDIV = {"BM_Mul", "BM_MulInt", "BM_Div", "BM_Mod"}
+MULDIV = {"BM_Mul", "BM_MulInt", "BM_MulSmall", "BM_Div", "BM_Mod"}
 
 
 def load(path, field):

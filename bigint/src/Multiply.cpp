@@ -121,10 +121,27 @@ constexpr std::size_t maxColumns = pairedMaxDigits + pairedDigits;  // digits of
 
 // From this many limbs in the shorter operand products go to the AVX-512
 // kernel (Avx512Kernels.cpp) where the machine has it.  Measured on the
-// kernels alone (equal lengths, fifteen alternating rounds, the best of
-// each): 0.97-1.35 of the paired columns' time at 5 limbs, 0.67-0.78 at 6,
-// 0.56-0.67 at 7 and 0.56-0.74 from 8 to 16.
-constexpr std::size_t productMinimum = 6;
+// kernels alone (four alternating rounds, the best of each): 0.76-0.78 of the
+// paired columns' time for 10 limbs by two to four, 0.77 for 5 by 3, 0.81
+// for 4 by 4 and 0.80 for 5 by 5 (0.97-1.35 at 5 limbs while the kernel read
+// its operand with masked loads), and 0.56-0.74 from 8 to 16 limbs.
+constexpr std::size_t productMinimum = 2;
+
+// Products by a b of one limb, and of up to thinProductLimbs limbs when a is
+// at least thinRowsPerLimb limbs long for every limb of b past the first, go
+// row by row (thinProduct): one pass over a for each limb of b, where the
+// kernels above cost about the same for b of two limbs as for sixteen.
+// Measured with `a * b` on InfInt values (a harness, three runs, the best of
+// each), against the products above (the AVX-512 kernel, or the paired
+// columns and the columns of schoolbook elsewhere): b of one limb at 100
+// limbs 0.07 of the time (39 ns against 558, when schoolbook took it) and at
+// 1000 0.04; two limbs 0.95 at 10, 0.88 at 16, 0.42 at 100 and 0.33 at 1000;
+// three limbs 1.67 at 10, 0.96 at 32, 0.82 at 50 and 0.52 at 1000; four 1.97
+// at 10, 1.11 at 50, 0.83 at 100 and 0.71 at 1000.  Without the AVX-512
+// kernel the paired columns come out alike: rows took 0.74 of their time for
+// 10 limbs by two, 1.72 for 10 by four and 0.43 for 50 by three.
+constexpr std::size_t thinProductLimbs = 4;
+constexpr std::size_t thinRowsPerLimb = 24;
 
 // The column sums of a * b, bCount <= pairedDigits and aCount <=
 // pairedMaxDigits: column k leaves low[k] in digit k and carryIn[k + 1] for
@@ -260,12 +277,30 @@ void multiplyBySlices(int* out, const int* x, std::size_t xLength, std::size_t y
     }
 }
 
+// a * b for b of a few limbs, row by row: a times each limb of b (the
+// product by a limb, whose carry out is below the limb), added in at the
+// limb's place.
+void thinProduct(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    out[aLength] = static_cast<int>(multiplyByWord(out, a, aLength, static_cast<std::uint32_t>(b[0])));
+    std::fill(out + aLength + 1, out + aLength + bLength, 0);
+    if (bLength == 1) {
+        return;
+    }
+    Scratch<int, 512> row(aLength + 1);
+    for (std::size_t j = 1; j < bLength; ++j) {
+        row.data()[aLength] = static_cast<int>(multiplyByWord(row.data(), a, aLength, static_cast<std::uint32_t>(b[j])));
+        addInto(out + j, aLength + bLength - j, row.data(), aLength + 1);
+    }
+}
+
 // Dispatches on the shape of the operands; aLength >= bLength.
 // vectorProducts: the base case may take the AVX-512 kernel (which the
 // machine then has).
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                      bool vectorProducts) {
-    if (vectorProducts && bLength >= productMinimum && bLength < vectorKaratsubaThreshold) {
+    if (bLength == 1 || (bLength <= thinProductLimbs && aLength >= thinRowsPerLimb * (bLength - 1))) {
+        thinProduct(out, a, aLength, b, bLength);
+    } else if (vectorProducts && bLength >= productMinimum && bLength < vectorKaratsubaThreshold) {
         // b in pieces of at most avx512::maxShortLength limbs.
         constexpr std::size_t pieceLimbs = avx512::maxShortLength;
         Scratch<int, 2 * pairedMaxDigits + pieceLimbs> partial(aLength + pieceLimbs);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iosfwd>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace bigint {
@@ -206,19 +207,11 @@ public:
 
     BIGINT_INLINE InfInt operator*(int factor) const {
         InfInt product{Empty{}};
-        if (!multiplySmall(*this, factor, product) && !multiplyWide(*this, factor, product) &&
-            !multiplyShort(*this, factor, product) && !multiplyHeld(*this, factor, product)) {
-            const Borrowed a(*this);
-            product = multiplyLarge(a.value, factor);
-        }
+        multiplyByInt(*this, factor, product);
         return product;
     }
     BIGINT_INLINE InfInt& operator*=(int factor) {
-        if (!multiplySmall(*this, factor, *this) && !multiplyWide(*this, factor, *this) &&
-            !multiplyShort(*this, factor, *this) && !multiplyHeld(*this, factor, *this)) {
-            const Borrowed a(*this);
-            *this = multiplyLarge(a.value, factor);
-        }
+        multiplyByInt(*this, factor, *this);
         return *this;
     }
     BIGINT_INLINE InfInt operator*(const InfInt& other) const {
@@ -226,8 +219,13 @@ public:
         std::uint64_t x;
         std::uint64_t y;
         std::uint64_t magnitude;
+        int factor;
         if (magnitude64(x) && other.magnitude64(y) && !productOverflows(x, y, magnitude)) {
             product.setMagnitude(magnitude, isNegative() != other.isNegative());
+        } else if (other.isIntFactor(factor)) {
+            multiplyByInt(*this, factor, product);
+        } else if (isIntFactor(factor)) {
+            multiplyByInt(other, factor, product);
         } else if (!multiplyWide(*this, other, product) && !multiplyShort(*this, other, product) &&
                    !multiplyHeld(*this, other, product)) {
             const Borrowed a(*this);
@@ -870,6 +868,26 @@ private:
             return false;
         }
         out = multiplyLimbs(a.limbs.heapData(), a.limbs.size(), factor, a.isNegative());
+        return true;
+    }
+
+    // out = a * factor by the paths above, or out of line (out may be a).
+    BIGINT_INLINE static void multiplyByInt(const InfInt& a, int factor, InfInt& out) {
+        if (!multiplySmall(a, factor, out) && !multiplyWide(a, factor, out) && !multiplyShort(a, factor, out) &&
+            !multiplyHeld(a, factor, out)) {
+            const Borrowed b(a);
+            out = multiplyLarge(b.value, factor);
+        }
+    }
+
+    // Whether this value's magnitude, by its note, is below 2^31, so that a
+    // product with it can be one by an int: factor takes the value.
+    BIGINT_INLINE bool isIntFactor(int& factor) const noexcept {
+        const std::uint64_t note = limbs.note();  // noNote and wideNote are far above
+        if (note > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+            return false;
+        }
+        factor = isNegative() ? -static_cast<int>(note) : static_cast<int>(note);
         return true;
     }
 
