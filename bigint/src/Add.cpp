@@ -129,6 +129,15 @@ InfInt::HeldSum InfInt::addIntoBlock(int* x, std::size_t xLength, ShortLimbs::Pa
 }
 
 InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {
+    // Values with notes, one of them too long for the short sum, as they lie
+    // (the header takes two on the heap so): a value of one limb held inline
+    // and one of ten on the heap took 353 instructions a step for the sum
+    // instead of 406 through the views below, and the difference 377
+    // instead of 430 (callgrind).
+    if (a.limbs.hasNote() && b.limbs.hasNote() && std::max(a.limbs.size(), b.limbs.size()) > shortLimbs + 1) {
+        return addMagnitudes(std::as_const(a.limbs).data(), a.limbs.size(), std::as_const(b.limbs).data(),
+                             b.limbs.size(), {!a.nonNegative, b.nonNegative == subtract});
+    }
     InfInt result{Empty{}};
     if (addShortOutOfLine(a, b, subtract, result)) {
         return result;
