@@ -123,6 +123,53 @@ InfInt::HeldSum InfInt::addIntoBlock(int* x, std::size_t xLength, const int* b, 
 }
 
 InfInt::HeldSum InfInt::addIntoBlock(int* x, std::size_t xLength, ShortLimbs::Packed b, Signs signs) noexcept {
+    constexpr std::size_t five = shortLimbs + 1;
+    if (xLength <= five) {
+        // Limb by limb, for `x += b` on a value that grew to five limbs and
+        // went to the heap.  The block has room for five limbs whatever the
+        // length, and for a sixth when x has five.  Against the general sum
+        // below: 203 instructions a step instead of 228 for `+=` at four
+        // limbs growing to five and back (callgrind), 0.93-0.95 of the time
+        // (bench/bigint_bench, alternating short runs).  The same with the
+        // length and note taken from the limbs as computed, rather than read
+        // back from the block, took fewer instructions (184) but 1.2 times
+        // as long.
+        const ShortLimbs y = ShortLimbs::of(b);
+        const std::uint32_t yLimb[five] = {y.limb[0], y.limb[1], y.limb[2], y.limb[3], 0};
+        std::uint32_t xLimb[five];
+        for (std::size_t k = 0; k < five; ++k) {
+            xLimb[k] = k < xLength ? static_cast<std::uint32_t>(x[k]) : 0;
+        }
+        bool negative = signs.aNegative;
+        std::uint32_t length = five;
+        if (signs.aNegative == signs.bNegative) {
+            std::uint32_t carry = 0;
+            for (std::size_t k = 0; k < five; ++k) {
+                x[k] = static_cast<int>(ShortLimbs::addLimb(xLimb[k], yLimb[k], carry));
+            }
+            if (carry != 0) {
+                x[five] = 1;
+                ++length;
+            }
+        } else {
+            std::size_t top = five - 1;
+            while (top > 0 && xLimb[top] == yLimb[top]) {
+                --top;
+            }
+            const bool yLarger = xLimb[top] < yLimb[top];
+            const std::uint32_t* larger = yLarger ? yLimb : xLimb;
+            const std::uint32_t* smaller = yLarger ? xLimb : yLimb;
+            std::uint32_t borrow = 0;
+            for (std::size_t k = 0; k < five; ++k) {
+                x[k] = static_cast<int>(ShortLimbs::subtractLimb(larger[k], smaller[k], borrow));
+            }
+            negative = yLarger ? signs.bNegative : signs.aNegative;
+        }
+        while (length > 1 && x[length - 1] == 0) {
+            --length;
+        }
+        return {noteOf(x, length), length, negative && (length > 1 || x[0] != 0)};
+    }
     int limb[shortLimbs];
     ShortLimbs::store(b, limb);
     return addIntoBlock(x, xLength, limb, ShortLimbs::of(b).count(), signs);
