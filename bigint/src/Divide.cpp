@@ -223,23 +223,30 @@ private:
 };
 
 // pairs[0 .. count-1] = the digits of base C of factor times the limbs with
-// `pad` (0 or 1) zero limbs below them; count is enough for the product.
+// `pad` (0 or 1) zero limbs below them; count is enough for the product.  A
+// factor other than 1 scales the limbs first, where the vector kernels make
+// the product, and the scaled limbs are read into pairs.  Against scaling
+// the digits one by one (a chain of carries through a 128-bit product
+// each): intSqrt at 100 and 1000 limbs 0.93-0.95 of the time, 2n-by-n
+// divisions level (bench/bigint_bench, six alternating rounds).
 void toPairs(std::uint64_t* pairs, std::size_t count, const int* limbs, std::size_t length, std::size_t pad,
              std::uint32_t factor) {
     std::size_t filled;
-    if (pad != 0) {
+    if (factor != 1) {
+        // The product has one limb more, whose top limb is 0 when count
+        // leaves no room for it (a normalised divisor).
+        kernels::Scratch<int, 512> scaled(pad + length + 1);
+        int* scaledLimbs = scaled.data();
+        scaledLimbs[0] = 0;
+        scaledLimbs[pad + length] = static_cast<int>(kernels::multiplyByWord(scaledLimbs + pad, limbs, length, factor));
+        filled = kernels::toDigits(pairs, scaledLimbs, std::min(pad + length + 1, 2 * count));
+    } else if (pad != 0) {
         pairs[0] = std::uint64_t{static_cast<std::uint32_t>(limbs[0])} * base;
         filled = 1 + kernels::toDigits(pairs + 1, limbs + 1, length - 1);
     } else {
         filled = kernels::toDigits(pairs, limbs, length);
     }
     std::fill(pairs + filled, pairs + count, 0);
-    if (factor != 1) {
-        std::uint64_t carry = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            pairs[k] = kernels::scaleDigit(pairs[k], factor, carry);
-        }
-    }
 }
 
 // pairs[0 .. count-1] /= divisor, for a divisor below B that divides them.
