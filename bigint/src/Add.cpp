@@ -57,7 +57,9 @@ Signed signedOf(const Operand& operand, bool flip = false) {
 // the header did not take (no note, held on the heap, five limbs, or a carry
 // into a fifth limb), limb by limb on copies, so that out may be a or b.  A
 // result of five limbs fits in out's storage, inline or on the heap, so
-// nothing allocates; one of six limbs takes the general path.
+// nothing allocates; one of six goes to a new block, where the general path
+// would make the same sum again: `a + b` of two values of five limbs with a
+// carry into a sixth took 330 instructions a step instead of 730 (callgrind).
 bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
     constexpr std::size_t five = shortLimbs + 1;
     if (a.limbs.size() > five || b.limbs.size() > five) {
@@ -79,7 +81,11 @@ bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, 
             result[k] = ShortLimbs::addLimb(x[k], y[k], carry);
         }
         if (carry != 0) {
-            return false;  // a sixth limb
+            int* block = LimbVector::newBlock(five + 1);  // before out changes
+            std::copy(std::begin(result), std::end(result), block);
+            block[five] = 1;
+            out = wideOnBlock(block, five + 1, negativeX);
+            return true;
         }
     } else {
         // Both differences, and the one that did not borrow.
