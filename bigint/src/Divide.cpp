@@ -103,6 +103,19 @@
 //      zero digits above, as that loop does, so the remainder comes out as in
 //      step 5.
 //
+//  R5. A quotient asked for without its remainder skips the work that only
+//      the remainder needs.  The dividend gets one more digit, 0, at the
+//      bottom, so that the quotient Q = floor(U * C / V) has one digit more
+//      than floor(U / V), which is floor(Q / C).  The lowest block of each
+//      step takes qhat from its basic step without the product qhat * V0
+//      and the corrections (see approximateBlock), which gives Q + e for a
+//      small known bound on e.  When the lowest digit is at least that
+//      bound, no e can borrow from the digits above it, and they are the
+//      quotient; otherwise they are the quotient or one above it, and their
+//      product with V against U decides.  For 2n-by-n divisions that leaves
+//      out about a fifth of the work; an exact quotient always takes the
+//      product, as in GMP's division without remainder.
+//
 // With M(n) the cost of an n-by-n-digit multiplication, a balanced division
 // costs D(n) = 2 D(n/2) + 2 M(n/2); with Karatsuba's M(n/2) = M(n) / 3 that
 // sums to about 2 M(n).  The products qhat * V0 go to one scratch block of n
@@ -530,6 +543,41 @@ void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::s
     }
 }
 
+// The quotient of divideBlock alone, at most a few units above it: the
+// basic steps (R1) that make the lowest quotient digits take qhat as it
+// comes, without the product qhat * V0 that would correct it and leave the
+// remainder, and the blocks above those exactly, as divideBlock makes them.
+// u is left in no particular state.  Returns a bound on the error: each
+// basic step taken so adds at most two to it (qhat is at most two too
+// large), and one nests inside another only for a block of half the
+// length, so the bound is small; it is 0 when the blocks left no such step,
+// and then the quotient is exact.  Every value written is a quotient made
+// exactly, or C^m - 1, so the m digits always hold it.
+std::uint64_t approximateBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n,
+                               std::uint64_t* q, std::uint64_t* scratch, int* limbScratch) {
+    if (m < recursionThreshold || n < recursionThreshold) {
+        divideDigits(u, m, v, n, q);
+        return 0;
+    }
+    if (m < n) {
+        const std::size_t k = n - m;
+        if (compareDigits(u + n, v + k, m) < 0) {
+            return 2 + approximateBlock(u + k, m, v + k, m, q, scratch, limbScratch);
+        }
+        std::fill(q, q + m, baseSquared - 1);
+        return 2;
+    }
+    // Steps R2 and R3 with the lowest block approximated.
+    const std::size_t low = m == n ? m / 2 : n;
+    std::size_t position = m == n ? low : m - ((m - 1) % n + 1);
+    divideBlock(u + position, m - position, v, n, q + position, scratch, limbScratch);
+    while (position > low) {
+        position -= n;
+        divideBlock(u + position, n, v, n, q + position, scratch, limbScratch);
+    }
+    return approximateBlock(u, low, v, n, q, scratch, limbScratch);
+}
+
 // Long division of a magnitude in normal form, the count limbs at u, by a
 // divisor below 10^36 (see WideDivisor), a digit of C = 10^18 at a time from
 // the top, in place of algorithm D and its normalisation.
@@ -674,14 +722,42 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
     const std::size_t vDigits = (n + pad) / 2;
     const std::size_t uDigits = (uLength + 1 + pad + 1) / 2;
     const std::size_t m = uDigits - vDigits;  // quotient digits
-    kernels::Scratch<std::uint64_t, 256> work(uDigits + 2 * vDigits + m);
+    kernels::Scratch<std::uint64_t, 256> work(uDigits + 2 * vDigits + m + 2);
     std::uint64_t* uWork = work.data();
-    std::uint64_t* vWork = uWork + uDigits;
+    std::uint64_t* vWork = uWork + uDigits + 1;
     std::uint64_t* scratch = vWork + vDigits;
     std::uint64_t* q = scratch + vDigits;
-    toPairs(uWork, uDigits, u, uLength, pad, d);
     toPairs(vWork, vDigits, v, n, pad, d);
     kernels::Scratch<int, 256> limbScratch(vDigits > longProductDigits ? 4 * vDigits : 0);
+    if (remainder == nullptr && m >= recursionThreshold && vDigits >= recursionThreshold) {
+        // The quotient alone, from U * C: Q' = floor(U * C / V) + e with
+        // 0 <= e <= bound, whose digits above the lowest are floor(U / V)
+        // when the lowest is at least the bound, and otherwise that or one
+        // less, which their product with V against U decides (an exact
+        // quotient asks whenever the bound is not 0).  Against the full
+        // division: `a / b` of 2n by n limbs 0.84 of the time at 100 limbs,
+        // 0.77-0.78 at 1000 and 0.80-0.82 at 10000 (bench/bigint_bench,
+        // five alternating rounds); exact quotients 1.20-1.22 times as long
+        // at 100 and 1000 limbs and level at 30 (a harness), where GMP's
+        // take 1.3-1.6 times its time for others.
+        uWork[0] = 0;
+        toPairs(uWork + 1, uDigits, u, uLength, pad, d);
+        const std::uint64_t bound = approximateBlock(uWork, m + 1, vWork, vDigits, q, scratch, limbScratch.data());
+        const bool checked = q[0] < bound;
+        q += 1;
+        if (checked) {
+            kernels::Scratch<std::uint64_t, 256> product(uDigits);
+            kernels::Scratch<int, 256> productLimbs(4 * uDigits);
+            kernels::multiplyDigits(product.data(), q, m, vWork, vDigits, productLimbs.data());
+            toPairs(uWork, uDigits, u, uLength, pad, d);
+            if (compareDigits(product.data(), uWork, uDigits) > 0) {
+                subtractDigits(q, m, &one, 1);
+            }
+        }
+        fromPairs(quotient, uLength - n + 1, q, 0);
+        return;
+    }
+    toPairs(uWork, uDigits, u, uLength, pad, d);
     divideBlock(uWork, m, vWork, vDigits, q, scratch, limbScratch.data());
 
     // Back to limbs: the quotient is below B^(uLength - n + 1), so the limbs

@@ -400,3 +400,37 @@ TEST(Divide, RecursiveMethodAgreesWithGmp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quotient without its remainder is estimated from a dividend one digit of
+// 10^18 longer, to within a few units, and the extra digit tells whether the
+// estimate can be trusted; when it cannot (exact quotients, and remainders
+// just below b when the estimate is high), q' * b is compared with the
+// dividend.  Quotients of all 999999999 and just below over remainders of
+// b - 1, 0 and 1, and random quotients over b - 1 and 0, for balanced, short
+// and long quotients past the recursion's threshold.
+TEST(Divide, QuotientAloneAtTheEdgesOfItsEstimate) {
+    struct Lengths {
+        std::size_t divisorLimbs;
+        std::size_t quotientLimbs;
+    };
+    const Lengths shapes[] = {{24, 24}, {25, 26}, {40, 40}, {60, 33}, {31, 90}, {100, 100}, {257, 256}, {300, 700}};
+    Random rng = seededRandom();
+    for (const Lengths& shape : shapes) {
+        for (int round = 0; round < 12 && !::testing::Test::HasFailure(); ++round) {
+            const mpz_class b = denotedValue(makeLimbs(rng, shape.divisorLimbs, randomShape(rng)), true);
+            const mpz_class allNines = power(B, shape.quotientLimbs) - 1;
+            const mpz_class random = denotedValue(makeLimbs(rng, shape.quotientLimbs, Shape::random), true);
+            const mpz_class dividends[] = {allNines * b + b - 1,       allNines * b,       allNines * b + 1,
+                                           (allNines - 1) * b + b - 1, (allNines - 2) * b, (allNines - 1) * b + 1,
+                                           random * b + b - 1,         random * b};
+            for (const mpz_class& x : dividends) {
+                EXPECT_TRUE(dividesLikeGmp(x, b)) << shape.divisorLimbs << "-limb divisor, " << shape.quotientLimbs
+                                                  << "-limb quotient, round " << round;
+            }
+        }
+    }
+}
+
+}  // namespace
