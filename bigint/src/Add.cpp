@@ -59,7 +59,7 @@ Signed signedOf(const Operand& operand, bool flip = false) {
 // result of five limbs fits in out's storage, inline or on the heap, so
 // nothing allocates; one of six goes to a new block, where the general path
 // would make the same sum again: `a + b` of two values of five limbs with a
-// carry into a sixth took 330 instructions a step instead of 730 (callgrind).
+// carry into a sixth took 426 instructions a step instead of 730 (callgrind).
 bool InfInt::addShortOutOfLine(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) {
     constexpr std::size_t five = shortLimbs + 1;
     if (a.limbs.size() > five || b.limbs.size() > five) {
