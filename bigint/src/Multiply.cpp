@@ -549,16 +549,23 @@ void portable::multiply(int* out, const int* a, std::size_t aLength, const int* 
 
 namespace {
 
-// Operands of up to four limbs, whose product the header could not hold:
-// column k of the product collects at most four limb products below 10^18
-// and a carry below 2^64 / 10^9, so every column sum fits in 64 bits and
-// splits into a limb and a carry by a constant division.  When neither
-// operand has a fourth limb, the columns of three limbs do: nine products in
-// five columns instead of sixteen in seven, and two divisions fewer in the
-// chain of carries.
-template <std::size_t count>
-std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32_t (&b)[shortLimbs], int* limb) {
+// Operands of up to four limbs, whose product the header could not hold,
+// and of up to eight: column k of the product collects at most eight limb
+// products below 10^18 and a carry below 2^64 / 10^9, so every column sum
+// fits in 64 bits and splits into a limb and a carry by a constant
+// division.  When
+// neither operand has a fourth limb, the columns of three limbs do: nine
+// products in five columns instead of sixteen in seven, and two divisions
+// fewer in the chain of carries.
+template <std::size_t count, std::size_t size>
+std::size_t shortColumns(const std::uint32_t (&a)[size], const std::uint32_t (&b)[size], int* limb) {
+    static_assert(count <= size && count <= 8, "column sums within 64 bits");
     std::uint64_t carry = 0;
+    // Unrolled whole: GCC left the loops of five limbs and more as loops
+    // (429 instructions for five by five limbs instead of 178, callgrind).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 16
+#endif
     for (std::size_t k = 0; k + 1 < 2 * count; ++k) {
         std::uint64_t sum = carry;
         for (std::size_t i = k < count ? 0 : k - count + 1; i <= std::min(k, count - 1); ++i) {
@@ -569,6 +576,29 @@ std::size_t shortColumns(const std::uint32_t (&a)[shortLimbs], const std::uint32
     }
     limb[2 * count - 1] = static_cast<int>(carry);
     return 2 * count;
+}
+
+// The product of two magnitudes of up to `count` limbs (count from five to
+// eight), one of them of `count` and neither 0, in a new block: at least
+// 10^36, so five limbs or more, whose number goes to `length`.
+template <std::size_t count>
+int* columnProduct(const std::uint32_t (&a)[count], const std::uint32_t (&b)[count], std::uint32_t& length) {
+    int* limb = LimbVector::newBlock(2 * count);
+    std::size_t filled = shortColumns<count>(a, b, limb);
+    while (limb[filled - 1] == 0) {
+        --filled;
+    }
+    length = static_cast<std::uint32_t>(filled);
+    return limb;
+}
+
+template <std::size_t count>
+int* columnProduct(const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::uint32_t& length) {
+    std::uint32_t aLimbs[count] = {};
+    std::uint32_t bLimbs[count] = {};
+    std::copy(a, a + aLength, aLimbs);
+    std::copy(b, b + bLength, bLimbs);
+    return columnProduct<count>(aLimbs, bLimbs, length);
 }
 
 }  // namespace
@@ -614,6 +644,20 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
     if (loadShort(a, aLimbs.limb, aCount) && loadShort(b, bLimbs.limb, bCount)) {
         return shortProduct(aLimbs.packed(), bLimbs.packed(), a.nonNegative != b.nonNegative);
     }
+    // A value of five limbs held inline has no note, so the header sends its
+    // products here: by columns as in multiplyMagnitudes below, without the
+    // operands' views (4 by 5 limbs 0.55 of the time of the general product,
+    // 5 by 3 0.61, 5 by 5 0.50, a harness, the best of five rounds).
+    std::uint32_t aFive[shortLimbs + 1];
+    std::uint32_t bFive[shortLimbs + 1];
+    if (loadShort(a, aFive, aCount) && loadShort(b, bFive, bCount)) {
+        if ((aCount == 1 && aFive[0] == 0) || (bCount == 1 && bFive[0] == 0)) {
+            return InfInt();
+        }
+        std::uint32_t length;
+        int* block = columnProduct<shortLimbs + 1>(aFive, bFive, length);
+        return wideOnBlock(block, length, a.nonNegative != b.nonNegative);
+    }
     const Operand x(a);
     const Operand y(b);
     return multiplyMagnitudes(x.limbs, x.length, y.limbs, y.length, x.negative != y.negative);
@@ -625,6 +669,18 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
     if ((aLength == 1 && a[0] == 0) || (bLength == 1 && b[0] == 0)) {
         product.setMagnitude32(0, false);
         return product;
+    }
+    // Operands of five to eight limbs go by columns (the shorter one padded
+    // with zero limbs), where the kernels' fixed cost is most of the product:
+    // 0.60-0.74 of the time for 6 by 2 to 7 by 7 limbs and 0.71-0.84 for
+    // 8 by 3 to 8 by 8 (a harness, the best of five rounds).
+    if (const std::size_t longer = std::max(aLength, bLength); longer > shortLimbs && longer <= 8) {
+        std::uint32_t columnsLength;
+        int* block = longer == 5   ? columnProduct<5>(a, aLength, b, bLength, columnsLength)
+                     : longer == 6 ? columnProduct<6>(a, aLength, b, bLength, columnsLength)
+                     : longer == 7 ? columnProduct<7>(a, aLength, b, bLength, columnsLength)
+                                   : columnProduct<8>(a, aLength, b, bLength, columnsLength);
+        return wideOnBlock(block, columnsLength, negative);
     }
     const std::size_t length = aLength + bLength;
     product.limbs.resizeForOverwrite(length);  // the kernel writes every limb
