@@ -250,7 +250,7 @@ void toPairs(std::uint64_t* pairs, std::size_t count, const int* limbs, std::siz
         // leaves no room for it (a normalised divisor).
         kernels::Scratch<int, 512> scaled(pad + length + 1);
         int* scaledLimbs = scaled.data();
-        scaledLimbs[0] = 0;
+        std::fill(scaledLimbs, scaledLimbs + pad, 0);
         scaledLimbs[pad + length] = static_cast<int>(kernels::multiplyByWord(scaledLimbs + pad, limbs, length, factor));
         filled = kernels::toDigits(pairs, scaledLimbs, std::min(pad + length + 1, 2 * count));
     } else if (pad != 0) {
@@ -520,26 +520,31 @@ void divideShortQuotient(std::uint64_t* u, std::size_t m, const std::uint64_t* v
 // top digit of at least C/2.  Writes the m quotient digits to q and leaves
 // the remainder in u[0 .. n-1], zero digits above it.  scratch and
 // limbScratch are as for divideShortQuotient.
+// Steps R2 (m = n) and R3 (m > n) but for their lowest block: R2's top half
+// of the quotient, or R3's short block on top and the blocks of n digits
+// below it but the last.  Returns the number of quotient digits left, which
+// the caller makes from u with the remainder these leave there.
+std::size_t divideUpperBlocks(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n,
+                              std::uint64_t* q, std::uint64_t* scratch, int* limbScratch) {
+    const std::size_t low = m == n ? m / 2 : n;
+    std::size_t position = m == n ? low : m - ((m - 1) % n + 1);
+    divideBlock(u + position, m - position, v, n, q + position, scratch, limbScratch);
+    while (position > low) {
+        position -= n;
+        divideBlock(u + position, n, v, n, q + position, scratch, limbScratch);
+    }
+    return low;
+}
+
 void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q,
                  std::uint64_t* scratch, int* limbScratch) {
     if (m < recursionThreshold || n < recursionThreshold) {
         divideDigits(u, m, v, n, q);  // step R4
     } else if (m < n) {
         divideShortQuotient(u, m, v, n, q, scratch, limbScratch);
-    } else if (m == n) {
-        // Step R2: the top half of the quotient, then the low half from the
-        // remainder the first leaves.
-        const std::size_t low = m / 2;
-        divideBlock(u + low, m - low, v, n, q + low, scratch, limbScratch);
-        divideBlock(u, low, v, n, q, scratch, limbScratch);
     } else {
-        // Step R3: the short block on top, then blocks of n digits.
-        std::size_t position = m - ((m - 1) % n + 1);
-        divideBlock(u + position, m - position, v, n, q + position, scratch, limbScratch);
-        while (position > 0) {
-            position -= n;
-            divideBlock(u + position, n, v, n, q + position, scratch, limbScratch);
-        }
+        const std::size_t low = divideUpperBlocks(u, m, v, n, q, scratch, limbScratch);
+        divideBlock(u, low, v, n, q, scratch, limbScratch);
     }
 }
 
@@ -568,13 +573,7 @@ std::uint64_t approximateBlock(std::uint64_t* u, std::size_t m, const std::uint6
         return 2;
     }
     // Steps R2 and R3 with the lowest block approximated.
-    const std::size_t low = m == n ? m / 2 : n;
-    std::size_t position = m == n ? low : m - ((m - 1) % n + 1);
-    divideBlock(u + position, m - position, v, n, q + position, scratch, limbScratch);
-    while (position > low) {
-        position -= n;
-        divideBlock(u + position, n, v, n, q + position, scratch, limbScratch);
-    }
+    const std::size_t low = divideUpperBlocks(u, m, v, n, q, scratch, limbScratch);
     return approximateBlock(u, low, v, n, q, scratch, limbScratch);
 }
 
