@@ -27,6 +27,14 @@
 // squaring is of q, k limbs, so each level costs about a quarter of the
 // work of a division of v by its root, plus the level below on half the
 // limbs.
+//
+// For the root alone of a long v, the outermost step can mostly do without
+// u and step 4: take the root of v * B^2 instead, whose limbs above the
+// lowest are floor(sqrt(v)) (the floor of floor(sqrt(v) * B) / B).  Found so
+// before step 4 it is S or S + 1 for the floor root S of v * B^2, and S + 1
+// has the same limbs above the lowest as S unless its lowest is 0; only then
+// are u and step 4 needed.  The outermost division thus makes its quotient
+// alone, with less work, and u, when needed, is r' * b + a1 - q * 2s'.
 #include "Kernels.hpp"
 #include "Operand.hpp"
 
@@ -49,6 +57,15 @@ std::size_t storeWord(int* out, std::uint64_t value) {
     } while (value != 0);
     return length;
 }
+
+// Roots of values of this many limbs and more come from the root of
+// v * B^2 (see the top).  Against the root of v (a harness, the best of
+// seven rounds, random values): 0.94-0.96 of the time at 150 limbs, 0.87-0.89
+// at 180 to 250 and 0.82-0.90 from 300 to 10000, but 1.05-1.09 times as long
+// at 48 and 128 limbs, where the two more limbs change how the recursion
+// splits them.  Perfect squares and the values just below them, which take
+// the correction, 1.01-1.08 times as long at 300 to 10000 limbs.
+constexpr std::size_t extendedRootLimbs = 150;
 
 }  // namespace
 
@@ -76,10 +93,12 @@ std::uint64_t InfInt::floorSqrtWide(Wide value) noexcept {
 // described at the top; both trimmed, their lengths in rootLength and
 // *restLength.  root has room for (n + 1) / 2 + 1 limbs (the root found
 // before step 4 can be one limb longer than the result) and rest for
-// (n + 1) / 2 + 1.  Below, s', r', q, u are as at the top, and the limbs of
+// (n + 1) / 2 + 1.  With lazyCorrection (rest null), the outermost level
+// makes u, and takes step 4, only when the root it finds ends in a limb of
+// 0; otherwise the root may be one above the true one.  Below, s', r', q, u are as at the top, and the limbs of
 // s' are written where they end up in the root, k limbs up.
 void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& rootLength, int* rest,
-                           std::size_t* restLength) {
+                           std::size_t* restLength, bool lazyCorrection) {
     if (n <= shortLimbs) {
         const Wide magnitude = kernels::shortValue(v, n);
         const std::uint64_t shortRoot = floorSqrtWide(magnitude);
@@ -121,16 +140,19 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
     }
     int* u = low + k;
     std::size_t qLength;
-    std::size_t uLength;
-    if (kernels::compare(dividend, dividendLength, divisor, divisorLength) < 0) {
+    std::size_t uLength = 0;
+    const bool divides = kernels::compare(dividend, dividendLength, divisor, divisorLength) >= 0;
+    if (!divides) {
         q[0] = 0;
         qLength = 1;
         std::copy(dividend, dividend + dividendLength, u);
         uLength = dividendLength;
     } else {
-        kernels::divide(dividend, dividendLength, divisor, divisorLength, q, u);
+        kernels::divide(dividend, dividendLength, divisor, divisorLength, q, lazyCorrection ? nullptr : u);
         qLength = kernels::trimmedLength(q, dividendLength - divisorLength + 1);
-        uLength = kernels::trimmedLength(u, divisorLength);
+        if (!lazyCorrection) {
+            uLength = kernels::trimmedLength(u, divisorLength);
+        }
     }
 
     // 3. s = s' * b + q; q <= b, and s' has more limbs than q.
@@ -138,6 +160,19 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
     rootLength = k + highRootLength;
     if (kernels::add(root, root, rootLength, q, qLength) != 0) {
         root[rootLength++] = 1;
+    }
+    if (lazyCorrection && divides) {
+        if (root[0] != 0) {
+            return;
+        }
+        // u = r' * b + a1 - q * 2s', in the dividend's place (spare is free
+        // without a rest).
+        int* product = spare;
+        kernels::multiply(product, q, qLength, divisor, divisorLength);
+        kernels::subtract(dividend, dividend, dividendLength, product,
+                          kernels::trimmedLength(product, qLength + divisorLength));
+        uLength = kernels::trimmedLength(dividend, dividendLength);
+        std::copy(dividend, dividend + uLength, u);
     }
 
     // 4. r = u * b + a0 - q^2, and the correction when it is negative.  For
@@ -193,10 +228,29 @@ InfInt InfInt::sqrtLarge(const InfInt& value) {
         std::cerr << "intSqrt called for non-positive integer: " << value << std::endl;
         return InfInt(0);
     }
+    const int* v = operand.limbs;
+    const std::size_t n = operand.length;
     InfInt root{Empty{}};
-    root.limbs.resizeForOverwrite((operand.length + 1) / 2 + 1);  // every limb is written before it is read
+    root.limbs.resizeForOverwrite((n + 1) / 2 + 1);  // every limb is written before it is read
+    int* out = root.limbs.data();
     std::size_t rootLength;
-    sqrtMagnitude(operand.limbs, operand.length, root.limbs.data(), rootLength, nullptr, nullptr);
+    if (n < extendedRootLimbs) {
+        sqrtMagnitude(v, n, out, rootLength, nullptr, nullptr);
+    } else {
+        // The root of v * B^2, whose limbs above the lowest are the root of
+        // v (see the top).
+        const std::size_t wideLength = n + 2;
+        kernels::Scratch<int, 256> work(wideLength + (wideLength + 1) / 2 + 1);
+        int* wide = work.data();
+        int* wideRoot = wide + wideLength;
+        wide[0] = 0;
+        wide[1] = 0;
+        std::copy(v, v + n, wide + 2);
+        std::size_t wideRootLength;
+        sqrtMagnitude(wide, wideLength, wideRoot, wideRootLength, nullptr, nullptr, true);
+        rootLength = wideRootLength - 1;  // the root of v has more than one limb
+        std::copy(wideRoot + 1, wideRoot + wideRootLength, out);
+    }
     root.limbs.resize(rootLength);
     root.noteMagnitude();
     return root;

@@ -163,4 +163,24 @@ TEST(IntSqrt, EveryLengthAroundSquares) {
     }
 }
 
+// Roots of long values come from the root of v * B^2, whose last step is
+// corrected only when it ends in a limb of 0; otherwise its limbs above that
+// one are the root even if it is one too large.  t^2 - 1, t^2 and t^2 + 1
+// (root t - 1, t, t) lead to the correction, and every shape of limbs to
+// either case; lengths just past the threshold (every length modulo 4) and
+// a few longer ones.
+TEST(IntSqrt, LongValuesNearSquares) {
+    Random rng = seededRandom();
+    for (const std::size_t n : {149, 150, 151, 152, 153, 154, 300, 301, 1000, 1001, 2002}) {
+        for (const Shape shape : allShapes) {
+            const mpz_class v = denotedValue(makeLimbs(rng, n, shape), true);
+            const mpz_class t = floorRoot(v) + 1;
+            for (const mpz_class& value : {v, mpz_class(t * t - 1), mpz_class(t * t), mpz_class(t * t + 1)}) {
+                EXPECT_TRUE(matches(fromMpz(value).intSqrt(), floorRoot(value)))
+                    << n << " limbs: root of " << value.get_str();
+            }
+        }
+    }
+}
+
 }  // namespace

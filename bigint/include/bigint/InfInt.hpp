@@ -1137,7 +1137,7 @@ private:
     static InfInt sqrtLarge(const InfInt& value);
     static std::uint64_t floorSqrtWide(Wide value) noexcept;
     static void sqrtMagnitude(const int* value, std::size_t length, int* root, std::size_t& rootLength, int* rest,
-                              std::size_t* restLength);
+                              std::size_t* restLength, bool lazyCorrection = false);
     static InfInt multiplyLarge(const InfInt& a, int factor);
     // The magnitude limbs[0 .. length), in normal form, with the sign
     // negative, times factor.
