@@ -60,13 +60,14 @@ std::size_t storeWord(int* out, std::uint64_t value) {
 
 // Roots of values of this many limbs and more come from the root of
 // v * B^2 (see the top).  Against the root of v (a harness, the best of five
-// rounds, eight random values a length): 0.86-0.96 of the time at 300 limbs,
-// 0.82-0.89 at 350 and 500, 0.88-0.91 at 3000 and 0.85-0.97 at 10000; at 150
-// to 250 limbs 0.94-1.03, and 1.07-1.13 times as long for a top limb of 1,
-// as the two more limbs change how the recursion splits them.  Perfect
-// squares and the values just below them, which take the correction,
-// 1.01-1.08 times as long at 300 to 10000 limbs.
-constexpr std::size_t extendedRootLimbs = 300;
+// rounds, eight random values a length, on two CPUs): on average 0.96-0.99 of
+// the time at 100 to 103 limbs, 0.90-0.98 at 128 to 280, 0.82-0.96 at 300 to
+// 500, 0.88-0.91 at 3000 and 0.85-0.97 at 10000; a value with a top digit of 1
+// took 1.02-1.05 times as long at 100 to 200 limbs, and values from 64 to 80
+// limbs 0.97-1.00 on average but up to 1.08 so.  Perfect squares and the
+// values just below them, which take the correction, 1.01-1.08 times as long
+// at 300 to 10000 limbs.
+constexpr std::size_t extendedRootLimbs = 100;
 
 }  // namespace
 

@@ -171,7 +171,7 @@ TEST(IntSqrt, EveryLengthAroundSquares) {
 // a few longer ones.
 TEST(IntSqrt, LongValuesNearSquares) {
     Random rng = seededRandom();
-    for (const std::size_t n : {299, 300, 301, 302, 303, 304, 1000, 1001, 2002}) {
+    for (const std::size_t n : {99, 100, 101, 102, 103, 104, 300, 1000, 1001, 2002}) {
         for (const Shape shape : allShapes) {
             const mpz_class v = denotedValue(makeLimbs(rng, n, shape), true);
             const mpz_class t = floorRoot(v) + 1;
