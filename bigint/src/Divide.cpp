@@ -516,10 +516,6 @@ void divideShortQuotient(std::uint64_t* u, std::size_t m, const std::uint64_t* v
     }
 }
 
-// u holds U, n + m digits with U < C^m * V; v holds V, n >= 1 digits with a
-// top digit of at least C/2.  Writes the m quotient digits to q and leaves
-// the remainder in u[0 .. n-1], zero digits above it.  scratch and
-// limbScratch are as for divideShortQuotient.
 // Steps R2 (m = n) and R3 (m > n) but for their lowest block: R2's top half
 // of the quotient, or R3's short block on top and the blocks of n digits
 // below it but the last.  Returns the number of quotient digits left, which
@@ -536,6 +532,10 @@ std::size_t divideUpperBlocks(std::uint64_t* u, std::size_t m, const std::uint64
     return low;
 }
 
+// u holds U, n + m digits with U < C^m * V; v holds V, n >= 1 digits with a
+// top digit of at least C/2.  Writes the m quotient digits to q and leaves
+// the remainder in u[0 .. n-1], zero digits above it.  scratch and
+// limbScratch are as for divideShortQuotient.
 void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q,
                  std::uint64_t* scratch, int* limbScratch) {
     if (m < recursionThreshold || n < recursionThreshold) {

@@ -553,10 +553,9 @@ namespace {
 // and of up to eight: column k of the product collects at most eight limb
 // products below 10^18 and a carry below 2^64 / 10^9, so every column sum
 // fits in 64 bits and splits into a limb and a carry by a constant
-// division.  When
-// neither operand has a fourth limb, the columns of three limbs do: nine
-// products in five columns instead of sixteen in seven, and two divisions
-// fewer in the chain of carries.
+// division.  When neither operand has a fourth limb, the columns of three
+// limbs do: nine products in five columns instead of sixteen in seven, and
+// two divisions fewer in the chain of carries.
 template <std::size_t count, std::size_t size>
 std::size_t shortColumns(const std::uint32_t (&a)[size], const std::uint32_t (&b)[size], int* limb) {
     static_assert(count <= size && count <= 8, "column sums within 64 bits");
