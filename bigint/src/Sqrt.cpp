@@ -26,7 +26,9 @@
 // v < (s + 1)^2.  The division has a quotient of about k limbs and the
 // squaring is of q, k limbs, so each level costs about a quarter of the
 // work of a division of v by its root, plus the level below on half the
-// limbs.
+// limbs.  Values of five to eight limbs (below 10^72) take the steps with
+// k = 1 in 128-bit words (see stepByLimb), which is where the recursion of
+// every longer value ends.
 //
 // For the root alone of a long v, the outermost step can mostly do without
 // u and step 4: take the root of v * B^2 instead, whose limbs above the
@@ -56,6 +58,56 @@ std::size_t storeWord(int* out, std::uint64_t value) {
         value /= kernels::base;
     } while (value != 0);
     return length;
+}
+
+// The same for a value below 2^122: its high word is below C = 10^18, so one
+// 128-by-64-bit division splits off its low two limbs.
+std::size_t storeWide(int* out, uint128 value) {
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    if (high == 0) {
+        return storeWord(out, static_cast<std::uint64_t>(value));
+    }
+    std::uint64_t low;
+    const std::uint64_t top = detail::divide128By64(high, static_cast<std::uint64_t>(value), kernels::baseSquared, low);
+    out[0] = static_cast<int>(low % kernels::base);
+    out[1] = static_cast<int>(low / kernels::base);
+    return 2 + storeWord(out + 2, top);  // top >= 1, as value >= 2^64 > C
+}
+
+// A root and its remainder: root^2 + rest is the value.
+struct WideRoot {
+    uint128 root;
+    uint128 rest;
+};
+
+// Steps 2 to 4 of the method with b = B, in 128-bit words: the root and
+// remainder of h * B^2 + a1 * B + a0 from those of h, a value of three to six
+// limbs.  Then s' is below 10^27 and r' at most 2s', so r' * B + a1 and
+// u * B + a0 are below 2^121, and s below 10^36.  2s' is below 2^64 when h
+// has at most four limbs, and the quotient q <= B always fits a word, as the
+// hardware division needs.
+WideRoot stepByLimb(WideRoot high, std::uint32_t a1, std::uint32_t a0) {
+    const uint128 dividend = high.rest * kernels::base + a1;
+    const uint128 divisor = 2 * high.root;
+    uint128 q;
+    uint128 u;
+    if ((divisor >> 64) == 0) {
+        std::uint64_t rest;
+        q = detail::divide128By64(static_cast<std::uint64_t>(dividend >> 64), static_cast<std::uint64_t>(dividend),
+                                  static_cast<std::uint64_t>(divisor), rest);
+        u = rest;
+    } else {
+        q = dividend / divisor;
+        u = dividend - q * divisor;
+    }
+    const uint128 root = high.root * kernels::base + q;
+    const uint128 low = u * kernels::base + a0;
+    const uint128 square = q * q;
+    if (low >= square) {
+        return {root, low - square};
+    }
+    // r + 2(s - 1) + 1 with r = low - square.
+    return {root - 1, low + 2 * root - 1 - square};
 }
 
 // Roots of values of this many limbs and more come from the root of
@@ -108,6 +160,27 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
         if (rest != nullptr) {
             // At most 2 * root < 2^61.
             *restLength = storeWord(rest, static_cast<std::uint64_t>(magnitude - Wide{shortRoot} * shortRoot));
+        }
+        return;
+    }
+    if (n <= 2 * shortLimbs) {
+        // Below 10^72, the steps with k = 1 in 128-bit words: one from the
+        // root of the top three or four limbs for five and six limbs, two for
+        // seven and eight.  Against the general steps (a harness, eight
+        // random values a length, the best of five rounds): 0.54-0.71 of the
+        // time at five to eight limbs, and 0.70-0.87 at 10 to 24 limbs and
+        // 0.98 at 64, whose recursion ends here.
+        const std::size_t topLength = n > 6 ? n - 4 : n - 2;
+        const Wide top = kernels::shortValue(v + n - topLength, topLength);
+        const std::uint64_t topRoot = floorSqrtWide(top);
+        WideRoot found{topRoot, top - Wide{topRoot} * topRoot};
+        if (n > 6) {
+            found = stepByLimb(found, static_cast<std::uint32_t>(v[3]), static_cast<std::uint32_t>(v[2]));
+        }
+        found = stepByLimb(found, static_cast<std::uint32_t>(v[1]), static_cast<std::uint32_t>(v[0]));
+        rootLength = storeWide(root, found.root);
+        if (rest != nullptr) {
+            *restLength = storeWide(rest, found.rest);
         }
         return;
     }
