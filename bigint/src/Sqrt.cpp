@@ -28,7 +28,8 @@
 // work of a division of v by its root, plus the level below on half the
 // limbs.  Values of five to eight limbs (below 10^72) take the steps with
 // k = 1 in 128-bit words (see stepByLimb), which is where the recursion of
-// every longer value ends.
+// every longer value ends, and values of nine to twelve limbs (below
+// 10^108) the step with k = 2 in three-word values (see stepByPair).
 //
 // For the root alone of a long v, the outermost step can mostly do without
 // u and step 4: take the root of v * B^2 instead, whose limbs above the
@@ -41,6 +42,7 @@
 #include "Operand.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iostream>
 
@@ -110,6 +112,100 @@ WideRoot stepByLimb(WideRoot high, std::uint32_t a1, std::uint32_t a0) {
     return {root - 1, low + 2 * root - 1 - square};
 }
 
+// Three-word values, least significant word first, for the step with
+// b = C = B^2 below.
+struct Triple {
+    std::uint64_t low;
+    std::uint64_t middle;
+    std::uint64_t high;
+};
+
+// a * b + c for a below 2^128 and b, c words.
+Triple multiplyAdd(uint128 a, std::uint64_t b, std::uint64_t c) {
+    const uint128 lowPart = uint128{static_cast<std::uint64_t>(a)} * b + c;
+    const uint128 highPart =
+        uint128{static_cast<std::uint64_t>(a >> 64)} * b + static_cast<std::uint64_t>(lowPart >> 64);
+    return {static_cast<std::uint64_t>(lowPart), static_cast<std::uint64_t>(highPart),
+            static_cast<std::uint64_t>(highPart >> 64)};
+}
+
+// a += b and a -= b modulo 2^192; subtract returns whether it borrowed.
+void add(Triple& a, const Triple& b) {
+    const uint128 low = uint128{a.low} + b.low;
+    const uint128 middle = uint128{a.middle} + b.middle + static_cast<std::uint64_t>(low >> 64);
+    a = {static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(middle),
+         a.high + b.high + static_cast<std::uint64_t>(middle >> 64)};
+}
+bool subtract(Triple& a, const Triple& b) {
+    const uint128 low = uint128{a.low} - b.low;
+    const uint128 middle = uint128{a.middle} - b.middle - static_cast<std::uint64_t>(low >> 127);
+    const uint128 high = uint128{a.high} - b.high - static_cast<std::uint64_t>(middle >> 127);
+    a = {static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(middle), static_cast<std::uint64_t>(high)};
+    return (high >> 127) != 0;
+}
+
+Triple tripleOf(uint128 value) {
+    return {static_cast<std::uint64_t>(value), static_cast<std::uint64_t>(value >> 64), 0};
+}
+
+// Writes a value below 2^182 as limbs and returns how many (at least one):
+// one below C * 2^64 as storeWide does, and a larger one as its low two
+// limbs, split off by two hardware divisions, under its quotient by C.
+std::size_t storeTriple(int* out, const Triple& value) {
+    if (value.high == 0 && value.middle < kernels::baseSquared) {
+        return storeWide(out, (uint128{value.middle} << 64) | value.low);
+    }
+    std::uint64_t middleRest;
+    const std::uint64_t quotientHigh =
+        detail::divide128By64(value.high, value.middle, kernels::baseSquared, middleRest);
+    std::uint64_t low;
+    const std::uint64_t quotientLow = detail::divide128By64(middleRest, value.low, kernels::baseSquared, low);
+    out[0] = static_cast<int>(low % kernels::base);
+    out[1] = static_cast<int>(low / kernels::base);
+    return 2 + storeWide(out + 2, (uint128{quotientHigh} << 64) | quotientLow);  // below 2^123
+}
+
+struct TripleRoot {
+    Triple root;
+    Triple rest;
+};
+
+// Steps 2 to 4 of the method with b = C in three-word values: the root and
+// remainder of h * C^2 + a1 * C + a0 from those of h, a value of five to
+// eight limbs.  s' is below 10^36 and r' at most 2s' < 2^121, so
+// r' * C + a1 and u * C + a0 are below 2^181, and s below 10^54.  The
+// quotient q <= C comes from the top word T of 2s' = T * 2^t + d, as in
+// the long division by a wide divisor: the hardware division of
+// floor((r' * C + a1) / 2^t), below 2^125, by T gives q or, when t > 0,
+// q + 1 (the excess is below (q + 1) / T < 1), which the sign of u tells.
+TripleRoot stepByPair(WideRoot high, std::uint64_t a1, std::uint64_t a0) {
+    const Triple dividend = multiplyAdd(high.rest, kernels::baseSquared, a1);
+    const uint128 divisor = 2 * high.root;
+    const auto divisorHigh = static_cast<std::uint64_t>(divisor >> 64);
+    const unsigned shift = divisorHigh == 0 ? 0 : 64 - static_cast<unsigned>(std::countl_zero(divisorHigh));
+    const uint128 dividendLow = (uint128{dividend.middle} << 64) | dividend.low;
+    const uint128 scaled =
+        shift == 0 ? dividendLow : (uint128{dividend.high} << (128 - shift)) | (dividendLow >> shift);
+    std::uint64_t ignored;
+    std::uint64_t q = detail::divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled),
+                                            static_cast<std::uint64_t>(divisor >> shift), ignored);
+    Triple u = dividend;
+    if (subtract(u, multiplyAdd(divisor, q, 0))) {
+        --q;
+        add(u, tripleOf(divisor));
+    }
+    TripleRoot found{multiplyAdd(high.root, kernels::baseSquared, q),
+                     multiplyAdd((uint128{u.middle} << 64) | u.low, kernels::baseSquared, a0)};
+    if (subtract(found.rest, tripleOf(uint128{q} * q))) {
+        // r + 2(s - 1) + 1, modulo 2^192 as r is.
+        subtract(found.root, tripleOf(1));
+        add(found.rest, found.root);
+        add(found.rest, found.root);
+        add(found.rest, tripleOf(1));
+    }
+    return found;
+}
+
 // Roots of values of this many limbs and more come from the root of
 // v * B^2 (see the top).  Against the root of v (a harness, the best of five
 // rounds, eight random values a length, on two CPUs): on average 0.96-0.99 of
@@ -163,24 +259,43 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
         }
         return;
     }
-    if (n <= 2 * shortLimbs) {
-        // Below 10^72, the steps with k = 1 in 128-bit words: one from the
-        // root of the top three or four limbs for five and six limbs, two for
-        // seven and eight.  Against the general steps (a harness, eight
-        // random values a length, the best of five rounds): 0.54-0.71 of the
-        // time at five to eight limbs, and 0.70-0.87 at 10 to 24 limbs and
-        // 0.98 at 64, whose recursion ends here.
-        const std::size_t topLength = n > 6 ? n - 4 : n - 2;
-        const Wide top = kernels::shortValue(v + n - topLength, topLength);
+    // Below 10^72, the steps with k = 1 in 128-bit words: one from the root
+    // of the top three or four limbs for five and six limbs, two for seven
+    // and eight.  Against the general steps (a harness, eight random values
+    // a length, the best of five rounds): 0.54-0.71 of the time at five to
+    // eight limbs, and 0.70-0.87 at 10 to 24 limbs and 0.98 at 64, whose
+    // recursion ends here.
+    const auto shortRoot = [](const int* limbs, std::size_t length) {
+        const std::size_t topLength = length > 6 ? length - 4 : length - 2;
+        const Wide top = kernels::shortValue(limbs + length - topLength, topLength);
         const std::uint64_t topRoot = floorSqrtWide(top);
         WideRoot found{topRoot, top - Wide{topRoot} * topRoot};
-        if (n > 6) {
-            found = stepByLimb(found, static_cast<std::uint32_t>(v[3]), static_cast<std::uint32_t>(v[2]));
+        if (length > 6) {
+            found = stepByLimb(found, static_cast<std::uint32_t>(limbs[3]), static_cast<std::uint32_t>(limbs[2]));
         }
-        found = stepByLimb(found, static_cast<std::uint32_t>(v[1]), static_cast<std::uint32_t>(v[0]));
+        return stepByLimb(found, static_cast<std::uint32_t>(limbs[1]), static_cast<std::uint32_t>(limbs[0]));
+    };
+    if (n <= 2 * shortLimbs) {
+        const WideRoot found = shortRoot(v, n);
         rootLength = storeWide(root, found.root);
         if (rest != nullptr) {
             *restLength = storeWide(rest, found.rest);
+        }
+        return;
+    }
+    if (n <= 3 * shortLimbs) {
+        // Below 10^108, the step with k = 2 in three-word values: 0.53-0.76
+        // of the time of the general step at nine to twelve limbs, 0.74-0.82
+        // at 16 and 20, whose recursion passes here (a harness, eight random
+        // values a length, the best of five rounds).
+        const auto pairAt = [v](std::size_t k) {
+            return std::uint64_t{static_cast<std::uint32_t>(v[k + 1])} * kernels::base +
+                   static_cast<std::uint32_t>(v[k]);
+        };
+        const TripleRoot found = stepByPair(shortRoot(v + 4, n - 4), pairAt(2), pairAt(0));
+        rootLength = storeTriple(root, found.root);
+        if (rest != nullptr) {
+            *restLength = storeTriple(rest, found.rest);
         }
         return;
     }
