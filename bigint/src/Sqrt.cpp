@@ -245,8 +245,9 @@ std::uint64_t InfInt::floorSqrtWide(Wide value) noexcept {
 // before step 4 can be one limb longer than the result) and rest for
 // (n + 1) / 2 + 1.  With lazyCorrection (rest null), the outermost level
 // makes u, and takes step 4, only when the root it finds ends in a limb of
-// 0; otherwise the root may be one above the true one.  Below, s', r', q, u are as at the top, and the limbs of
-// s' are written where they end up in the root, k limbs up.
+// 0; otherwise the root may be one above the true one.  Below, s', r', q, u
+// are as at the top, and the limbs of s' are written where they end up in
+// the root, k limbs up.
 void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& rootLength, int* rest,
                            std::size_t* restLength, bool lazyCorrection) {
     if (n <= shortLimbs) {
