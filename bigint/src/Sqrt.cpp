@@ -187,8 +187,9 @@ TripleRoot stepByPair(WideRoot high, std::uint64_t a1, std::uint64_t a0) {
     const uint128 scaled =
         shift == 0 ? dividendLow : (uint128{dividend.high} << (128 - shift)) | (dividendLow >> shift);
     std::uint64_t ignored;
-    std::uint64_t q = detail::divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled),
-                                            static_cast<std::uint64_t>(divisor >> shift), ignored);
+    std::uint64_t q =
+        detail::divide128By64(static_cast<std::uint64_t>(scaled >> 64), static_cast<std::uint64_t>(scaled),
+                              static_cast<std::uint64_t>(divisor >> shift), ignored);
     Triple u = dividend;
     if (subtract(u, multiplyAdd(divisor, q, 0))) {
         --q;
