@@ -71,8 +71,7 @@ std::size_t storeWide(int* out, uint128 value) {
     }
     std::uint64_t low;
     const std::uint64_t top = detail::divide128By64(high, static_cast<std::uint64_t>(value), kernels::baseSquared, low);
-    out[0] = static_cast<int>(low % kernels::base);
-    out[1] = static_cast<int>(low / kernels::base);
+    kernels::toLimbs(out, 2, &low);
     return 2 + storeWord(out + 2, top);  // top >= 1, as value >= 2^64 > C
 }
 
@@ -160,8 +159,7 @@ std::size_t storeTriple(int* out, const Triple& value) {
         detail::divide128By64(value.high, value.middle, kernels::baseSquared, middleRest);
     std::uint64_t low;
     const std::uint64_t quotientLow = detail::divide128By64(middleRest, value.low, kernels::baseSquared, low);
-    out[0] = static_cast<int>(low % kernels::base);
-    out[1] = static_cast<int>(low / kernels::base);
+    kernels::toLimbs(out, 2, &low);
     return 2 + storeWide(out + 2, (uint128{quotientHigh} << 64) | quotientLow);  // below 2^123
 }
 
@@ -290,11 +288,9 @@ void InfInt::sqrtMagnitude(const int* v, std::size_t n, int* root, std::size_t& 
         // of the time of the general step at nine to twelve limbs, 0.74-0.82
         // at 16 and 20, whose recursion passes here (a harness, eight random
         // values a length, the best of five rounds).
-        const auto pairAt = [v](std::size_t k) {
-            return std::uint64_t{static_cast<std::uint32_t>(v[k + 1])} * kernels::base +
-                   static_cast<std::uint32_t>(v[k]);
-        };
-        const TripleRoot found = stepByPair(shortRoot(v + 4, n - 4), pairAt(2), pairAt(0));
+        std::uint64_t low[2];  // a0 and a1
+        kernels::toDigits(low, v, 4);
+        const TripleRoot found = stepByPair(shortRoot(v + 4, n - 4), low[1], low[0]);
         rootLength = storeTriple(root, found.root);
         if (rest != nullptr) {
             *restLength = storeTriple(rest, found.rest);

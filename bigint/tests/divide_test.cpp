@@ -399,10 +399,6 @@ TEST(Divide, RecursiveMethodAgreesWithGmp) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A quotient without its remainder is estimated from a dividend one digit of
 // 10^18 longer, to within a few units, and the extra digit tells whether the
 // estimate can be trusted; when it cannot (exact quotients, and remainders
