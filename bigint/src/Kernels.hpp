@@ -167,6 +167,12 @@ BIGINT_INLINE std::uint32_t divideByWord(int* a, std::size_t length, std::uint32
 // a and b the same limbs make a square, which costs less.
 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 
+// The same by number-theoretic transforms (Transform.cpp), which multiply()
+// takes for long operands: for at most longestTransform digits of C in both
+// operands together.
+inline constexpr std::size_t longestTransform = std::size_t{1} << 54;
+void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
+
 // The same on digits of C = 10^18 (pairs of limbs, each below C): out has
 // aLength + bLength digits and overlaps neither operand.  When the longer
 // operand has more than longProductDigits digits both go to the

@@ -8,6 +8,8 @@
 #include "Operand.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <utility>
 
 namespace bigint {
@@ -44,6 +46,32 @@ constexpr std::size_t vectorKaratsubaThreshold = 112;
 // from 1536, 1.05 times as long at 2000 limbs; from 384 or 768, 1.1 times as
 // long at 1000.
 constexpr std::size_t toomThreshold = 2048;
+
+// From this many limbs in the shorter operand a product may go to the
+// number-theoretic transform (Transform.cpp), when transformWins says so.
+// The transform's time grows as n log n in its length n, the power of two at
+// or above the operands' digits together, and so in steps; the methods
+// above grow as L^1.5 in the shorter length L (Toom's split, measured
+// 1.48-1.52 from 8192 to 262144 limbs), times the number of slices of the
+// longer operand.  With one constant (5.78, from equal lengths of 8192 limbs,
+// where the transform took 0.83 of the time) the two estimates matched a
+// harness of products of equal lengths from 8192 to 262144 limbs within
+// 10%: 0.93 of the time at 12288 limbs (the model 0.97), 1.9 times at 8200
+// (1.78, a transform of twice the length), 0.41 at 98304 and 0.19 at 262144.
+// Below the threshold the transform of the shortest length already loses.
+constexpr std::size_t transformMinimum = 4096;
+constexpr double transformCostPerStep = 5.78;
+
+bool transformWins(std::size_t aLength, std::size_t bLength) {
+    if (bLength < transformMinimum || (aLength + bLength + 1) / 2 > longestTransform) {
+        return false;
+    }
+    const std::size_t n = std::bit_ceil((aLength + 1) / 2 + (bLength + 1) / 2 - 1);
+    const double shorter = static_cast<double>(bLength);
+    const double splitCost = static_cast<double>(aLength) / shorter * shorter * std::sqrt(shorter);
+    const double transformCost = transformCostPerStep * static_cast<double>(n) * std::log2(static_cast<double>(n));
+    return transformCost < splitCost;
+}
 
 // A limb product is below 10^18, so eighteen of them on top of a limb, or of a
 // carry below 2^64 / 10^9, still fit in 64 bits.
@@ -320,6 +348,8 @@ void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, 
                          });
     } else if (bLength < karatsubaThreshold) {
         schoolbook(out, a, aLength, b, bLength);
+    } else if (transformWins(aLength, bLength)) {
+        multiplyByTransform(out, a, aLength, b, bLength);
     } else if (aLength >= 2 * bLength) {
         // Unbalanced: b by slices of a of b's length.
         Scratch<int, 512> partial(2 * bLength);

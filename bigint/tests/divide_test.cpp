@@ -375,6 +375,7 @@ TEST(Divide, RecursiveMethodAgreesWithGmp) {
         {300, 300},   {512, 513},  {1999, 2001},  // balanced
         {777, 555},   {2500, 300}, {1200, 9},     // quotient shorter than the divisor
         {400, 1200},  {150, 2500},                // dividend of several divisor lengths
+        {40000, 40000},                           // products long enough for the transform
     };
     Random rng = seededRandom();
     int row = 0;

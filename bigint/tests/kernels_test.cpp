@@ -274,4 +274,56 @@ TEST(Products, ThreeWaySplitMatchesGmp) {
     }
 }
 
+// The product by transforms on its own, at short lengths where the
+// dispatcher never takes it: odd and even lengths (digits of two limbs with
+// a lone limb on top), coefficients that fill the transform exactly (34 by
+// 32 limbs: 17 + 16 - 1 = 32) or pass it by one (35 by 32), one-limb
+// operands, squares, and every limb shape, the limbs of 999999999 making
+// the largest coefficients and carries.
+TEST(Products, TransformMatchesGmp) {
+    Random rng = seededRandom();
+    const std::pair<std::size_t, std::size_t> lengths[] = {
+        {1, 1}, {2, 1}, {3, 3}, {4, 4}, {7, 2}, {34, 32}, {35, 32}, {35, 35}, {64, 64}, {65, 63}, {300, 7}, {513, 512}};
+    for (const auto& [aLength, bLength] : lengths) {
+        for (const Shape shape : allShapes) {
+            const std::vector<int> a = makeLimbs(rng, aLength, shape);
+            const std::vector<int> b = makeLimbs(rng, bLength, rng.chance(50) ? shape : randomShape(rng));
+            std::vector<int> out(aLength + bLength + 8, -7);
+            kernels::multiplyByTransform(out.data(), a.data(), aLength, b.data(), bLength);
+            EXPECT_EQ(std::vector<int>(out.begin() + static_cast<std::ptrdiff_t>(aLength + bLength), out.end()),
+                      std::vector<int>(8, -7))
+                << "written past the product, lengths " << aLength << " and " << bLength;
+            out.resize(aLength + bLength);
+            EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
+                << "lengths " << aLength << " and " << bLength << ", shape " << static_cast<int>(shape);
+            std::vector<int> square(2 * aLength, -7);
+            kernels::multiplyByTransform(square.data(), a.data(), aLength, a.data(), aLength);
+            EXPECT_TRUE(limbsMake(square, 0, valueOf(a) * valueOf(a)))
+                << "square, length " << aLength << ", shape " << static_cast<int>(shape);
+        }
+    }
+}
+
+// Products long enough for the dispatcher to take the transform, both
+// versions: equal lengths, a length just past a power of two of digits
+// (where the transform doubles, and the split may win again), an odd one,
+// and an unbalanced pair.
+TEST(Products, LongProductsMatchGmp) {
+    Random rng = seededRandom();
+    const std::pair<std::size_t, std::size_t> lengths[] = {{8192, 8192}, {16386, 16386}, {20001, 20001}, {60000, 9000}};
+    for (const auto& version : productVersions) {
+        for (const auto& [aLength, bLength] : lengths) {
+            for (const Shape shape : {Shape::random, Shape::allMax, Shape::maxOrZero}) {
+                const std::vector<int> a = makeLimbs(rng, aLength, shape);
+                const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
+                std::vector<int> out(aLength + bLength, -7);
+                version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
+                EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
+                    << version.name << ", lengths " << aLength << " and " << bLength << ", shape "
+                    << static_cast<int>(shape);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -51,14 +51,27 @@ inline mpz_class power(unsigned long base, unsigned long exponent) {
     return result;
 }
 
+// The sum of limb i * 10^(9i) over limbs[begin .. end): limb by limb for a
+// few limbs, as upper half * 10^(9h) + lower half beyond, so that values of
+// tens of thousands of limbs take GMP's fast products instead of a
+// quadratic sum.
+inline mpz_class denotedMagnitude(const std::vector<int>& limbs, std::size_t begin, std::size_t end) {
+    if (end - begin <= 64) {
+        mpz_class sum = 0;
+        for (std::size_t i = end; i-- > begin;) {
+            sum *= B;
+            sum += static_cast<long>(limbs[i]);
+        }
+        return sum;
+    }
+    const std::size_t half = (end - begin) / 2;
+    return denotedMagnitude(limbs, begin + half, end) * power(B, half) + denotedMagnitude(limbs, begin, begin + half);
+}
+
 // The value the fields denote: the sum of limb i * 10^(9i), negated when the
 // flag says negative.  Works for any working form, empty limbs included.
 inline mpz_class denotedValue(const std::vector<int>& limbs, bool nonNegative) {
-    mpz_class sum = 0;
-    for (std::size_t i = limbs.size(); i-- > 0;) {
-        sum *= B;
-        sum += static_cast<long>(limbs[i]);
-    }
+    const mpz_class sum = denotedMagnitude(limbs, 0, limbs.size());
     return nonNegative ? sum : mpz_class(-sum);
 }
 
@@ -66,14 +79,17 @@ inline mpz_class toMpz(const InfInt& value) {
     return denotedValue(std::vector<int>(value.limbs), value.nonNegative);
 }
 
-// The normal-form limbs of a value, least significant first.
+// The normal-form limbs of a value, least significant first: groups of nine
+// digits of GMP's decimal text from the end (which GMP makes in less than
+// quadratic time, unlike a division by the base for every limb).
 inline std::vector<int> limbsOf(const mpz_class& value) {
-    mpz_class rest = abs(value);
+    const std::string digits = mpz_class(abs(value)).get_str();
     std::vector<int> limbs;
-    do {
-        const unsigned long limb = mpz_tdiv_q_ui(rest.get_mpz_t(), rest.get_mpz_t(), B);
-        limbs.push_back(static_cast<int>(limb));
-    } while (rest != 0);
+    for (std::size_t end = digits.size(); end > 0;) {
+        const std::size_t begin = end >= 9 ? end - 9 : 0;
+        limbs.push_back(std::stoi(digits.substr(begin, end - begin)));
+        end = begin;
+    }
     return limbs;
 }
 
