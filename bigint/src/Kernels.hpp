@@ -245,6 +245,14 @@ void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::si
 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor);
+
+// The product by transforms with the 52-bit products of AVX-512 IFMA
+// (Avx512Transform.cpp), for lengths that transformFits; transformAvailable()
+// tells whether this machine has IFMA besides F, DQ and VL.
+extern const bool transformPresent;
+inline bool transformAvailable() noexcept { return transformPresent; }
+bool transformFits(std::size_t aLength, std::size_t bLength);
+void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 }  // namespace avx512
 
 }  // namespace bigint::kernels

@@ -47,30 +47,40 @@ constexpr std::size_t vectorKaratsubaThreshold = 112;
 // long at 1000.
 constexpr std::size_t toomThreshold = 2048;
 
-// From this many limbs in the shorter operand a product may go to the
-// number-theoretic transform (Transform.cpp), when transformWins says so.
-// The transform's time grows as n log n in its length n, the power of two at
-// or above the operands' digits together, and so in steps; the methods
-// above grow as L^1.5 in the shorter length L (Toom's split, measured
-// 1.48-1.52 from 8192 to 262144 limbs), times the number of slices of the
-// longer operand.  With one constant (5.78, from equal lengths of 8192 limbs,
-// where the transform took 0.83 of the time) the two estimates matched a
-// harness of products of equal lengths from 8192 to 262144 limbs within
-// 10%: 0.93 of the time at 12288 limbs (the model 0.97), 1.9 times at 8200
-// (1.78, a transform of twice the length), 0.41 at 98304 and 0.19 at 262144.
-// Below the threshold the transform of the shortest length already loses.
-constexpr std::size_t transformMinimum = 4096;
-constexpr double transformCostPerStep = 5.78;
+// Products by number-theoretic transforms (Transform.cpp, and with AVX-512
+// IFMA Avx512Transform.cpp) take the place of Toom's and Karatsuba's methods
+// where an estimate of the two costs says so.  A transform's time grows as
+// n log n in its length n, the power of two at or above the number of
+// coefficients (digits of two limbs in Transform.cpp, limbs with IFMA), and
+// so in steps; the methods above grow as L^1.5 in the shorter length L
+// (Toom's split, measured 1.48-1.52 from 8192 to 262144 limbs), times the
+// number of slices of the longer operand.  Each transform's constant comes
+// from equal lengths at a full transform in a harness (the best of three),
+// against which the estimates were checked:
+//  - Transform.cpp: 5.78, from 0.83 of the time at 8192 limbs; the model
+//    said 0.97 at 12288 limbs (measured 0.93), 1.78 at 8200 (1.9, a
+//    transform of twice the length), 0.42 at 98304 (0.41), 0.20 at 262144
+//    (0.19).  Below 4096 limbs even its shortest transform loses.
+//  - IFMA: 0.985, from 0.40 of the time at 4096 limbs; the model said 0.70
+//    at 1000 limbs (0.85), 1.13 at 2049 (0.95), 1.48 at 1025 (1.23), 0.49 at
+//    16500 (0.38).  Below 1500 limbs Karatsuba's method wins more often than
+//    the model says.
+enum class Transform { none, scalar, ifma };
 
-bool transformWins(std::size_t aLength, std::size_t bLength) {
-    if (bLength < transformMinimum || (aLength + bLength + 1) / 2 > longestTransform) {
-        return false;
+Transform chooseTransform(std::size_t aLength, std::size_t bLength, bool vectorProducts) {
+    const bool ifma = vectorProducts && avx512::transformAvailable() && avx512::transformFits(aLength, bLength);
+    if (bLength < (ifma ? 1500 : 4096) || (!ifma && (aLength + bLength + 1) / 2 > longestTransform)) {
+        return Transform::none;
     }
-    const std::size_t n = std::bit_ceil((aLength + 1) / 2 + (bLength + 1) / 2 - 1);
+    const std::size_t coefficients = ifma ? aLength + bLength - 1 : (aLength + 1) / 2 + (bLength + 1) / 2 - 1;
+    const auto n = static_cast<double>(std::bit_ceil(coefficients));
+    const double transformCost = (ifma ? 0.985 : 5.78) * n * std::log2(n);
     const double shorter = static_cast<double>(bLength);
     const double splitCost = static_cast<double>(aLength) / shorter * shorter * std::sqrt(shorter);
-    const double transformCost = transformCostPerStep * static_cast<double>(n) * std::log2(static_cast<double>(n));
-    return transformCost < splitCost;
+    if (transformCost >= splitCost) {
+        return Transform::none;
+    }
+    return ifma ? Transform::ifma : Transform::scalar;
 }
 
 // A limb product is below 10^18, so eighteen of them on top of a limb, or of a
@@ -348,8 +358,13 @@ void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, 
                          });
     } else if (bLength < karatsubaThreshold) {
         schoolbook(out, a, aLength, b, bLength);
-    } else if (transformWins(aLength, bLength)) {
-        multiplyByTransform(out, a, aLength, b, bLength);
+    } else if (const Transform transform = chooseTransform(aLength, bLength, vectorProducts);
+               transform != Transform::none) {
+        if (transform == Transform::ifma) {
+            avx512::multiplyByTransform(out, a, aLength, b, bLength);
+        } else {
+            multiplyByTransform(out, a, aLength, b, bLength);
+        }
     } else if (aLength >= 2 * bLength) {
         // Unbalanced: b by slices of a of b's length.
         Scratch<int, 512> partial(2 * bLength);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -249,7 +250,9 @@ TEST(Products, BothVersionsMatchGmp) {
 // operand when it has more than two thirds of the longer one's limbs), both
 // versions, squares included: the shorter operand just above and below two
 // thirds, and lengths whose pieces split again (6145 limbs: pieces of 2049,
-// values of 2050).
+// values of 2050).  Where the machine has AVX-512 IFMA the dispatched
+// version takes its transform for most of these; the portable one takes the
+// split for all of them.
 TEST(Products, ThreeWaySplitMatchesGmp) {
     Random rng = seededRandom();
     const std::pair<std::size_t, std::size_t> lengths[] = {
@@ -274,40 +277,58 @@ TEST(Products, ThreeWaySplitMatchesGmp) {
     }
 }
 
-// The product by transforms on its own, at short lengths where the
-// dispatcher never takes it: odd and even lengths (digits of two limbs with
-// a lone limb on top), coefficients that fill the transform exactly (34 by
-// 32 limbs: 17 + 16 - 1 = 32) or pass it by one (35 by 32), one-limb
-// operands, squares, and every limb shape, the limbs of 999999999 making
-// the largest coefficients and carries.
-TEST(Products, TransformMatchesGmp) {
+// The products by transforms on their own (with 64-bit residues, and with
+// the 52-bit ones of AVX-512 IFMA where the machine has it), at short lengths
+// where the dispatcher never takes them: odd and even lengths (digits of two
+// limbs with a lone limb on top), coefficients that fill the transform
+// exactly (34 by 32 limbs: 17 + 16 - 1 = 32 digits; 33 by 32: 64 limbs) or
+// pass it by one (35 by 32; 34 by 32 limbs), one-limb operands, squares, and
+// every limb shape, the limbs of 999999999 making the largest coefficients
+// and carries.
+const struct {
+    const char* name;
+    bool (*available)();
+    void (*multiply)(int*, const int*, std::size_t, const int*, std::size_t);
+} transformVersions[] = {{"64-bit", [] { return true; }, kernels::multiplyByTransform},
+                         {"IFMA", kernels::avx512::transformAvailable, kernels::avx512::multiplyByTransform}};
+
+TEST(Products, TransformsMatchGmp) {
     Random rng = seededRandom();
-    const std::pair<std::size_t, std::size_t> lengths[] = {
-        {1, 1}, {2, 1}, {3, 3}, {4, 4}, {7, 2}, {34, 32}, {35, 32}, {35, 35}, {64, 64}, {65, 63}, {300, 7}, {513, 512}};
-    for (const auto& [aLength, bLength] : lengths) {
-        for (const Shape shape : allShapes) {
-            const std::vector<int> a = makeLimbs(rng, aLength, shape);
-            const std::vector<int> b = makeLimbs(rng, bLength, rng.chance(50) ? shape : randomShape(rng));
-            std::vector<int> out(aLength + bLength + 8, -7);
-            kernels::multiplyByTransform(out.data(), a.data(), aLength, b.data(), bLength);
-            EXPECT_EQ(std::vector<int>(out.begin() + static_cast<std::ptrdiff_t>(aLength + bLength), out.end()),
-                      std::vector<int>(8, -7))
-                << "written past the product, lengths " << aLength << " and " << bLength;
-            out.resize(aLength + bLength);
-            EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
-                << "lengths " << aLength << " and " << bLength << ", shape " << static_cast<int>(shape);
-            std::vector<int> square(2 * aLength, -7);
-            kernels::multiplyByTransform(square.data(), a.data(), aLength, a.data(), aLength);
-            EXPECT_TRUE(limbsMake(square, 0, valueOf(a) * valueOf(a)))
-                << "square, length " << aLength << ", shape " << static_cast<int>(shape);
+    const std::pair<std::size_t, std::size_t> lengths[] = {{1, 1},   {2, 1},   {3, 3},    {4, 4},   {7, 2},
+                                                           {33, 32}, {34, 32}, {35, 32},  {35, 35}, {64, 64},
+                                                           {65, 63}, {300, 7}, {513, 512}};
+    for (const auto& version : transformVersions) {
+        if (!version.available()) {
+            continue;
+        }
+        for (const auto& [aLength, bLength] : lengths) {
+            for (const Shape shape : allShapes) {
+                const std::vector<int> a = makeLimbs(rng, aLength, shape);
+                const std::vector<int> b = makeLimbs(rng, bLength, rng.chance(50) ? shape : randomShape(rng));
+                std::vector<int> out(aLength + bLength + 8, -7);
+                version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
+                EXPECT_EQ(std::vector<int>(out.begin() + static_cast<std::ptrdiff_t>(aLength + bLength), out.end()),
+                          std::vector<int>(8, -7))
+                    << version.name << ": written past the product, lengths " << aLength << " and " << bLength;
+                out.resize(aLength + bLength);
+                EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
+                    << version.name << ", lengths " << aLength << " and " << bLength << ", shape "
+                    << static_cast<int>(shape);
+                std::vector<int> square(2 * aLength, -7);
+                version.multiply(square.data(), a.data(), aLength, a.data(), aLength);
+                EXPECT_TRUE(limbsMake(square, 0, valueOf(a) * valueOf(a)))
+                    << version.name << " square, length " << aLength << ", shape " << static_cast<int>(shape);
+            }
         }
     }
 }
 
-// Products long enough for the dispatcher to take the transform, both
-// versions: equal lengths, a length just past a power of two of digits
-// (where the transform doubles, and the split may win again), an odd one,
-// and an unbalanced pair.
+// Products long enough for the dispatcher to take a transform, both
+// versions (the portable one takes the transform with 64-bit residues, the
+// dispatched one the IFMA transform where the machine has it): equal
+// lengths, a length just past a power of two of digits (where the transform
+// doubles, and the split may win again), an odd one, and an unbalanced
+// pair.
 TEST(Products, LongProductsMatchGmp) {
     Random rng = seededRandom();
     const std::pair<std::size_t, std::size_t> lengths[] = {{8192, 8192}, {16386, 16386}, {20001, 20001}, {60000, 9000}};
@@ -323,6 +344,25 @@ TEST(Products, LongProductsMatchGmp) {
                     << static_cast<int>(shape);
             }
         }
+    }
+}
+
+// The coefficients of a transform grow with the shorter operand's length, up
+// to length * 999999999^2 for limbs of 999999999, and only past some 660000
+// limbs do those of the IFMA transform take every term of their
+// reconstruction.  The square of B^n - 1 is B^2n - 2 B^n + 1: limbs 1, then
+// n - 1 of 0, then 999999998, then n - 1 of 999999999.
+TEST(Products, SquareOfAMillionNines) {
+    constexpr std::size_t n = 1000000;
+    const std::vector<int> nines(n, M);
+    std::vector<int> expected(2 * n, 0);
+    expected[0] = 1;
+    expected[n] = M - 1;
+    std::fill(expected.begin() + n + 1, expected.end(), M);
+    for (const auto& version : productVersions) {
+        std::vector<int> square(2 * n, -7);
+        version.multiply(square.data(), nines.data(), n, nines.data(), n);
+        EXPECT_TRUE(square == expected) << version.name;
     }
 }
 

@@ -1,0 +1,376 @@
+// The product by number-theoretic transforms of Transform.cpp, eight residues
+// at a time with the 52-bit multiplications of AVX-512 IFMA.
+//
+// The method is the one described there; what differs is the arithmetic.
+// IFMA multiplies the low 52 bits of each 64-bit lane and gives either half
+// of the 104-bit product, so the primes are below 2^50 (values of the lazy
+// butterflies stay below 4p < 2^52) and Montgomery's R is 2^52:
+//
+//     lo = x y mod R,  hi = floor(x y / R),  m = lo p^-1 mod R,
+//     x y / R = hi - floor(m p / R)  (mod p),
+//
+// since m p mod R = lo exactly; the result lies in (-p, p), and p is added.
+// Four IFMA operations make eight products.
+//
+// Two such primes have a product above 2^99, which exceeds every coefficient
+// of the convolution of the limbs themselves (at most min(aLength, bLength)
+// products below 10^18 < 2^60 each), so the transforms run on limbs rather
+// than on digits of two limbs: twice the length, two primes instead of three.
+// Measured in a harness against the transforms of Transform.cpp (products of
+// equal lengths, best of three): see multiplyOrdered's threshold in
+// Multiply.cpp.
+//
+// The butterflies of blocks of eight and more take eight consecutive pairs
+// at a time.  The last three levels (blocks of 8, 4 and 2) lie within one
+// register of eight values each: a lane's partner comes in by a permutation,
+// and a blend keeps the sum in the lower lane of each pair and the turned
+// difference in the upper one.
+#include "Kernels.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#if BIGINT_X86_KERNELS
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#endif
+
+namespace bigint::kernels::avx512 {
+
+#if BIGINT_X86_KERNELS
+
+extern const bool transformPresent = [] {
+    __builtin_cpu_init();  // may run before the constructor that would do it
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
+           __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512ifma") != 0;
+}();
+
+#define BIGINT_IFMA __attribute__((target("avx512f,avx512dq,avx512vl,avx512ifma")))
+
+namespace {
+
+constexpr std::uint64_t low52 = (std::uint64_t{1} << 52) - 1;
+
+// A prime p below 2^50 with Montgomery's product for R = 2^52, one residue
+// at a time, for the tables and the reconstruction.
+struct Prime52 {
+    std::uint64_t p;
+    std::uint64_t generator;
+    std::uint64_t inverse;  // p^-1 mod R
+
+    constexpr Prime52(std::uint64_t prime, std::uint64_t generatorOfGroup)
+        : p(prime), generator(generatorOfGroup), inverse(inverseOf(prime)) {}
+
+    // p^-1 mod 2^64 by Newton's iteration (each step doubles the bits that
+    // are right, three in p itself), taken mod R.
+    static constexpr std::uint64_t inverseOf(std::uint64_t prime) {
+        std::uint64_t x = prime;
+        for (int step = 0; step < 5; ++step) {
+            x *= 2 - prime * x;
+        }
+        return x & low52;
+    }
+
+    std::uint64_t reduce(std::uint64_t x) const noexcept { return x >= p ? x - p : x; }
+    // x y / R mod p in (0, 2p), for x y < p R.
+    std::uint64_t multiplyLazy(std::uint64_t x, std::uint64_t y) const noexcept {
+        const uint128 product = uint128{x} * y;
+        const std::uint64_t m = (static_cast<std::uint64_t>(product) & low52) * inverse & low52;
+        const auto high = static_cast<std::uint64_t>(product >> 52);
+        const auto subtracted = static_cast<std::uint64_t>((uint128{m} * p) >> 52);
+        return high - subtracted + p;
+    }
+    std::uint64_t multiply(std::uint64_t x, std::uint64_t y) const noexcept { return reduce(multiplyLazy(x, y)); }
+    // x R mod p, and x^e R for x in that form.
+    std::uint64_t toMontgomery(std::uint64_t x) const noexcept {
+        return static_cast<std::uint64_t>((uint128{x % p} << 52) % p);
+    }
+    std::uint64_t power(std::uint64_t base, std::uint64_t exponent) const noexcept {
+        std::uint64_t result = toMontgomery(1);
+        for (; exponent != 0; exponent >>= 1) {
+            if ((exponent & 1) != 0) {
+                result = multiply(result, base);
+            }
+            base = multiply(base, base);
+        }
+        return result;
+    }
+};
+
+// c * 2^s + 1 between 2^49 and 2^50, the first the smaller, so that a
+// residue modulo it is one modulo the second as it stands.
+constexpr Prime52 ifmaPrimes[2] = {Prime52(75 * (std::uint64_t{1} << 43) + 1, 11),
+                               Prime52(63 * (std::uint64_t{1} << 44) + 1, 11)};
+constexpr std::size_t longestIfmaTransform = std::size_t{1} << 43;
+
+// Levels of up to this many values run on one block at a time (as in
+// Transform.cpp).
+constexpr std::size_t cacheBlock = std::size_t{1} << 12;
+
+// The modulus in every lane, with what the butterflies need of it.
+struct Lanes {
+    __m512i p;
+    __m512i twiceP;
+    __m512i inverse;
+};
+
+BIGINT_IFMA inline __m512i multiplyLazy(__m512i x, __m512i y, const Lanes& m) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i low = _mm512_madd52lo_epu64(zero, x, y);
+    const __m512i high = _mm512_madd52hi_epu64(zero, x, y);
+    const __m512i quotient = _mm512_madd52lo_epu64(zero, low, m.inverse);
+    const __m512i subtracted = _mm512_madd52hi_epu64(zero, quotient, m.p);
+    return _mm512_add_epi64(_mm512_sub_epi64(high, subtracted), m.p);
+}
+
+// [0, 4p) to [0, 2p): x - 2p wraps above x unless x >= 2p.
+BIGINT_IFMA inline __m512i reduceTwice(__m512i x, const Lanes& m) {
+    return _mm512_min_epu64(x, _mm512_sub_epi64(x, m.twiceP));
+}
+
+// roots[h + j] = w_2h^j R mod p as in Transform.cpp, n at least 16.  The
+// top level's first 64 powers are made one after another, the others as
+// eight independent chains of vectors, each power the one 64 below times
+// w^64, so that the products overlap instead of waiting for each other.
+BIGINT_IFMA void makeRoots(std::uint64_t* roots, std::size_t n, const Prime52& prime, const Lanes& m, bool inverse) {
+    constexpr std::size_t chains = 64;
+    const std::uint64_t order = prime.p - 1;
+    const std::uint64_t step =
+        prime.power(prime.toMontgomery(prime.generator), inverse ? order - order / n : order / n);
+    const std::size_t top = n / 2;
+    std::uint64_t* level = roots + top;
+    level[0] = prime.toMontgomery(1);
+    for (std::size_t j = 1; j < std::min(top, chains); ++j) {
+        level[j] = prime.multiply(level[j - 1], step);
+    }
+    const __m512i leap = _mm512_set1_epi64(static_cast<long long>(prime.power(step, chains)));
+    for (std::size_t j = chains; j < top; j += 8) {
+        const __m512i power = multiplyLazy(_mm512_loadu_si512(level + j - chains), leap, m);
+        _mm512_storeu_si512(level + j, _mm512_min_epu64(power, _mm512_sub_epi64(power, m.p)));
+    }
+    for (std::size_t h = top / 2; h >= 1; h /= 2) {
+        for (std::size_t j = 0; j < h; ++j) {
+            roots[h + j] = roots[2 * h + 2 * j];
+        }
+    }
+}
+
+// The butterflies of one level with half >= 8, eight pairs at a time.
+BIGINT_IFMA void forwardLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
+                              const Lanes m) {
+    const std::uint64_t* w = roots + half;
+    for (std::size_t start = 0; start < n; start += 2 * half) {
+        std::uint64_t* x = a + start;
+        std::uint64_t* y = x + half;
+        for (std::size_t j = 0; j < half; j += 8) {
+            const __m512i xv = _mm512_loadu_si512(x + j);
+            const __m512i yv = _mm512_loadu_si512(y + j);
+            const __m512i difference = _mm512_add_epi64(_mm512_sub_epi64(xv, yv), m.twiceP);
+            _mm512_storeu_si512(x + j, reduceTwice(_mm512_add_epi64(xv, yv), m));
+            _mm512_storeu_si512(y + j, multiplyLazy(difference, _mm512_loadu_si512(w + j), m));
+        }
+    }
+}
+
+BIGINT_IFMA void inverseLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
+                              const Lanes m) {
+    const std::uint64_t* w = roots + half;
+    for (std::size_t start = 0; start < n; start += 2 * half) {
+        std::uint64_t* x = a + start;
+        std::uint64_t* y = x + half;
+        for (std::size_t j = 0; j < half; j += 8) {
+            const __m512i xv = _mm512_loadu_si512(x + j);
+            const __m512i turned = multiplyLazy(_mm512_loadu_si512(y + j), _mm512_loadu_si512(w + j), m);
+            _mm512_storeu_si512(x + j, reduceTwice(_mm512_add_epi64(xv, turned), m));
+            _mm512_storeu_si512(y + j, reduceTwice(_mm512_add_epi64(_mm512_sub_epi64(xv, turned), m.twiceP), m));
+        }
+    }
+}
+
+// A level with half = 4, 2 or 1 inside a register: the partner of each lane,
+// the lanes that hold the second of their pair, and each lane's root.
+struct InRegisterLevel {
+    __m512i partner;
+    __mmask8 upper;
+    __m512i roots;
+};
+
+BIGINT_IFMA InRegisterLevel inRegisterLevel(std::size_t half, const std::uint64_t* roots) {
+    alignas(64) std::uint64_t partner[8];
+    alignas(64) std::uint64_t root[8];
+    unsigned upper = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+        partner[lane] = lane ^ half;
+        root[lane] = roots[half + (lane & (half - 1))];
+        upper |= ((lane & half) != 0 ? 1u : 0u) << lane;
+    }
+    return {_mm512_load_si512(partner), static_cast<__mmask8>(upper), _mm512_load_si512(root)};
+}
+
+BIGINT_IFMA inline __m512i forwardInRegister(__m512i v, const InRegisterLevel& level, const Lanes& m) {
+    const __m512i other = _mm512_permutexvar_epi64(level.partner, v);
+    const __m512i x = _mm512_mask_blend_epi64(level.upper, v, other);
+    const __m512i y = _mm512_mask_blend_epi64(level.upper, other, v);
+    const __m512i sum = reduceTwice(_mm512_add_epi64(x, y), m);
+    const __m512i turned = multiplyLazy(_mm512_add_epi64(_mm512_sub_epi64(x, y), m.twiceP), level.roots, m);
+    return _mm512_mask_blend_epi64(level.upper, sum, turned);
+}
+
+BIGINT_IFMA inline __m512i inverseInRegister(__m512i v, const InRegisterLevel& level, const Lanes& m) {
+    const __m512i other = _mm512_permutexvar_epi64(level.partner, v);
+    const __m512i x = _mm512_mask_blend_epi64(level.upper, v, other);
+    const __m512i turned = multiplyLazy(_mm512_mask_blend_epi64(level.upper, other, v), level.roots, m);
+    const __m512i sum = reduceTwice(_mm512_add_epi64(x, turned), m);
+    const __m512i difference = reduceTwice(_mm512_add_epi64(_mm512_sub_epi64(x, turned), m.twiceP), m);
+    return _mm512_mask_blend_epi64(level.upper, sum, difference);
+}
+
+// The forward transform of a[0 .. n) and its inverse, n at least 8, as in
+// Transform.cpp; `small` holds the levels with half = 4, 2 and 1.
+BIGINT_IFMA void forwardTransform(std::uint64_t* a, std::size_t n, const std::uint64_t* roots,
+                                  const InRegisterLevel (&small)[3], const Lanes m) {
+    if (n > cacheBlock) {
+        forwardLevel(a, n, n / 2, roots, m);
+        forwardTransform(a, n / 2, roots, small, m);
+        forwardTransform(a + n / 2, n / 2, roots, small, m);
+        return;
+    }
+    for (std::size_t half = n / 2; half >= 8; half /= 2) {
+        forwardLevel(a, n, half, roots, m);
+    }
+    for (std::size_t k = 0; k < n; k += 8) {
+        __m512i v = _mm512_loadu_si512(a + k);
+        v = forwardInRegister(v, small[0], m);
+        v = forwardInRegister(v, small[1], m);
+        v = forwardInRegister(v, small[2], m);
+        _mm512_storeu_si512(a + k, v);
+    }
+}
+
+BIGINT_IFMA void inverseTransform(std::uint64_t* a, std::size_t n, const std::uint64_t* roots,
+                                  const InRegisterLevel (&small)[3], const Lanes m) {
+    if (n > cacheBlock) {
+        inverseTransform(a, n / 2, roots, small, m);
+        inverseTransform(a + n / 2, n / 2, roots, small, m);
+        inverseLevel(a, n, n / 2, roots, m);
+        return;
+    }
+    for (std::size_t k = 0; k < n; k += 8) {
+        __m512i v = _mm512_loadu_si512(a + k);
+        v = inverseInRegister(v, small[2], m);
+        v = inverseInRegister(v, small[1], m);
+        v = inverseInRegister(v, small[0], m);
+        _mm512_storeu_si512(a + k, v);
+    }
+    for (std::size_t half = 8; half < n; half *= 2) {
+        inverseLevel(a, n, half, roots, m);
+    }
+}
+
+// The limbs padded with zeros to n: below 10^9 < p, residues as they stand.
+void loadLimbs(std::uint64_t* values, std::size_t n, const int* limbs, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+        values[k] = static_cast<std::uint32_t>(limbs[k]);
+    }
+    std::fill(values + length, values + n, 0);
+}
+
+// The convolution modulo one prime into `row`; `other` and `roots` are
+// scratch of n values each.
+BIGINT_IFMA void convolve(std::uint64_t* row, std::uint64_t* other, std::uint64_t* roots, std::size_t n,
+                          const Prime52& prime, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    const Lanes m{_mm512_set1_epi64(static_cast<long long>(prime.p)),
+                  _mm512_set1_epi64(static_cast<long long>(2 * prime.p)),
+                  _mm512_set1_epi64(static_cast<long long>(prime.inverse))};
+    makeRoots(roots, n, prime, m, false);
+    InRegisterLevel small[3] = {inRegisterLevel(4, roots), inRegisterLevel(2, roots), inRegisterLevel(1, roots)};
+    loadLimbs(row, n, a, aLength);
+    forwardTransform(row, n, roots, small, m);
+    const std::uint64_t* bTransform = row;
+    if (a != b || aLength != bLength) {
+        loadLimbs(other, n, b, bLength);
+        forwardTransform(other, n, roots, small, m);
+        bTransform = other;
+    }
+    // x y / R, multiplied by R^2 / n, is x y / n (the power is n^-1 R, by
+    // Fermat's x^(p - 2) = x^-1).
+    const std::uint64_t scale = prime.toMontgomery(prime.power(prime.toMontgomery(n), prime.p - 2));
+    const __m512i scales = _mm512_set1_epi64(static_cast<long long>(scale));
+    for (std::size_t k = 0; k < n; k += 8) {
+        const __m512i product =
+            multiplyLazy(_mm512_loadu_si512(row + k), _mm512_loadu_si512(bTransform + k), m);
+        _mm512_storeu_si512(row + k, multiplyLazy(product, scales, m));
+    }
+    makeRoots(roots, n, prime, m, true);
+    small[0] = inRegisterLevel(4, roots);
+    small[1] = inRegisterLevel(2, roots);
+    small[2] = inRegisterLevel(1, roots);
+    inverseTransform(row, n, roots, small, m);
+}
+
+}  // namespace
+
+bool transformFits(std::size_t aLength, std::size_t bLength) { return aLength + bLength - 1 <= longestIfmaTransform; }
+
+void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    const std::size_t n = std::max<std::size_t>(std::bit_ceil(aLength + bLength - 1), 16);
+    Scratch<std::uint64_t, 1> work(4 * n);
+    std::uint64_t* residues[2] = {work.data(), work.data() + n};
+    for (std::size_t i = 0; i < 2; ++i) {
+        convolve(residues[i], work.data() + 2 * n, work.data() + 3 * n, n, ifmaPrimes[i], a, aLength, b, bLength);
+    }
+
+    // Garner's form: c = r0 + p0 y with y = (r1 - r0) / p0 mod p1 (r0 < p0 < p1
+    // is a residue modulo p1 as it stands), below p0 p1 < 2^100.  With p0 and y
+    // split into limbs, p0 = P0 + P1 B and y = Y0 + Y1 B, c is
+    //     (r0 + P0 Y0) + (P0 Y1 + P1 Y0) B + P1 Y1 B^2,
+    // three terms below 2^60, 2^51 and 2^40 (P1 and Y1 are below 1.2 * 10^6),
+    // which go to the places k, k + 1 and k + 2 of the product; with the
+    // carry, each sum stays below 2^61, and the carries below 2^32.
+    const Prime52& p0 = ifmaPrimes[0];
+    const Prime52& p1 = ifmaPrimes[1];
+    const std::uint64_t inverseP0 = p1.power(p1.toMontgomery(p0.p), p1.p - 2);  // p0^-1 R mod p1
+    const std::uint64_t p0Low = p0.p % base;
+    const std::uint64_t p0High = p0.p / base;
+    const std::size_t outLength = aLength + bLength;
+    std::uint64_t middleBelow = 0;  // the middle term of coefficient k - 1
+    std::uint64_t topBelow = 0;     // the top term of coefficient k - 1
+    std::uint64_t topTwoBelow = 0;  // the top term of coefficient k - 2
+    std::uint64_t carry = 0;
+    for (std::size_t k = 0; k < outLength; ++k) {
+        std::uint64_t bottom = 0;
+        std::uint64_t middle = 0;
+        std::uint64_t top = 0;
+        if (k < n) {
+            const std::uint64_t r0 = p0.reduce(residues[0][k]);
+            const std::uint64_t r1 = p1.reduce(residues[1][k]);
+            const std::uint64_t y = p1.multiply(p1.reduce(r1 - r0 + p1.p), inverseP0);
+            const std::uint64_t yHigh = y / base;
+            const std::uint64_t yLow = y - yHigh * base;
+            bottom = r0 + p0Low * yLow;
+            middle = p0Low * yHigh + p0High * yLow;
+            top = p0High * yHigh;
+        }
+        const std::uint64_t sum = bottom + middleBelow + topTwoBelow + carry;
+        middleBelow = middle;
+        topTwoBelow = topBelow;
+        topBelow = top;
+        carry = sum / base;
+        out[k] = static_cast<int>(sum - carry * base);
+    }
+}
+
+#else
+
+extern const bool transformPresent = false;
+bool transformFits(std::size_t, std::size_t) { return false; }
+void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    kernels::multiplyByTransform(out, a, aLength, b, bLength);
+}
+
+#endif
+
+}  // namespace bigint::kernels::avx512
