@@ -1,9 +1,11 @@
 // Multiplication: schoolbook for short operands (eight columns at a time in
 // AVX-512 registers where the machine has them; otherwise on pairs of limbs
 // when the longer one is short too, limb by limb when it is long), Karatsuba
-// and then Toom's three-way split above measured thresholds; the paired
-// squares make each product of two different digits once.  The same on
-// digits of 10^18 for the division, which works on them.
+// and then Toom's three-way split above measured thresholds, and
+// number-theoretic transforms (Transform.cpp, Avx512Transform.cpp) for long
+// operands where they cost less; the paired squares make each product of two
+// different digits once.  The same on digits of 10^18 for the division,
+// which works on them.
 #include "Kernels.hpp"
 #include "Operand.hpp"
 

@@ -165,6 +165,9 @@ struct Operands {
     std::string oddText;  // not plain decimal: read in chunks
     InfInt longDividend;  // 600 limbs: divided by `big`, the recursive division
                           // multiplies halves of 100 limbs by Karatsuba
+    InfInt transformA;    // 20000 limbs, and
+    InfInt transformB;    // 15000: their product goes to a transform whose
+                          // scratch is too large for the kept block
 
     Operands() {
         std::mt19937_64 random(seed);
@@ -190,6 +193,8 @@ struct Operands {
         carryOut.nonNegative = false;
         oddText = std::string("12 3456789-00000001+").append(randomDigits(random, 300));
         longDividend = InfInt(randomDigits(random, 600 * 9));
+        transformA = InfInt(randomDigits(random, 20000 * 9));
+        transformB = InfInt(randomDigits(random, 15000 * 9));
     }
 };
 
@@ -314,6 +319,8 @@ TEST(AllocationFailure, ConstOperationsLeaveOperandsAndFreeEverything) {
     checkConstOperation("* Karatsuba", {&v.karatsubaA, &v.karatsubaB}, [&] { return v.karatsubaA * v.karatsubaB; });
     checkConstOperation("* Karatsuba, unbalanced", {&v.longDividend, &v.karatsubaA},
                         [&] { return v.longDividend * v.karatsubaA; });
+    checkConstOperation("* by transforms", {&v.transformA, &v.transformB},
+                        [&] { return v.transformA * v.transformB; });
     checkConstOperation("* of a working form", {&v.working, &v.karatsubaB}, [&] { return v.working * v.karatsubaB; });
     checkConstOperation("/", {&v.big, &v.negative}, [&] { return v.big / v.negative; });
     checkConstOperation("%", {&v.big, &v.negative}, [&] { return v.big % v.negative; });
