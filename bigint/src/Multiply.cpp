@@ -63,15 +63,17 @@ constexpr std::size_t toomThreshold = 2048;
 //    said 0.97 at 12288 limbs (measured 0.93), 1.78 at 8200 (1.9, a
 //    transform of twice the length), 0.42 at 98304 (0.41), 0.20 at 262144
 //    (0.19).  Below 4096 limbs even its shortest transform loses.
-//  - IFMA: 0.985, from 0.40 of the time at 4096 limbs; the model said 0.70
-//    at 1000 limbs (0.85), 1.13 at 2049 (0.95), 1.48 at 1025 (1.23), 0.49 at
-//    16500 (0.38).  Below 1500 limbs Karatsuba's method wins more often than
-//    the model says.
+//  - IFMA: 0.985, from 0.40 of the time at 4096 limbs; the model said 0.90
+//    at 850 limbs (measured 0.97), 0.82 at 900 (0.91), 0.70 at 1000 (0.85-0.91),
+//    0.93 at 1400 (0.75), 1.13 at 2049 (0.95), 1.48 at 1025 (1.23), 1.04 at
+//    768 (1.11), 0.49 at 16500 (0.38).  At 512 limbs it said 0.87 where the
+//    transform took 1.2-1.3 times as long: below 768 limbs Karatsuba's
+//    method keeps the products.
 enum class Transform { none, scalar, ifma };
 
 Transform chooseTransform(std::size_t aLength, std::size_t bLength, bool vectorProducts) {
     const bool ifma = vectorProducts && avx512::transformAvailable() && avx512::transformFits(aLength, bLength);
-    if (bLength < (ifma ? 1500 : 4096) || (!ifma && (aLength + bLength + 1) / 2 > longestTransform)) {
+    if (bLength < (ifma ? 768 : 4096) || (!ifma && (aLength + bLength + 1) / 2 > longestTransform)) {
         return Transform::none;
     }
     const std::size_t coefficients = ifma ? aLength + bLength - 1 : (aLength + 1) / 2 + (bLength + 1) / 2 - 1;
