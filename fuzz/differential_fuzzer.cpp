@@ -24,10 +24,14 @@
 // Independently of that layout, the whole input is also given to the text
 // constructor as it is.
 //
+// Every pair's magnitudes also go straight to the products by transforms,
+// which the operators take only for longer values.
+//
 // Any mismatch prints the operands and aborts.  std::cerr is captured, so the
 // library's misuse messages can be checked word for word.
 #include <bigint/InfInt.hpp>
 #include "../bigint/tests/normal_form.hpp"
+#include "Kernels.hpp"
 
 #include <gmpxx.h>
 
@@ -270,6 +274,31 @@ void checkSingle(const InfInt& x, const std::string& name) {
 }
 
 // Binary operations; x and y may be the same object and may be working forms.
+// The products by transforms, which the operators take only from hundreds
+// of limbs, on the magnitudes of the pair as they are: the one with 64-bit
+// residues, and the IFMA one where the machine has it.
+void checkTransforms(const InfInt& x, const InfInt& y, const mpz_class& product, const std::string& pair) {
+    if (!inNormalForm(x) || !inNormalForm(y)) {
+        return;
+    }
+    const std::vector<int> a(x.limbs);
+    const std::vector<int> b(y.limbs);
+    const bool ifma = bigint::kernels::avx512::transformAvailable();
+    for (const bool vector : {false, true}) {
+        if (vector && !ifma) {
+            continue;
+        }
+        InfInt magnitude;
+        std::vector<int> limbs(a.size() + b.size());
+        (vector ? bigint::kernels::avx512::multiplyByTransform : bigint::kernels::multiplyByTransform)(
+            limbs.data(), a.data(), a.size(), b.data(), b.size());
+        magnitude.limbs = limbs;
+        if (denoted(magnitude) != abs(product)) {
+            fail(std::string(vector ? "IFMA" : "64-bit") + " transform of (" + pair + ")");
+        }
+    }
+}
+
 void checkPair(const InfInt& x, const InfInt& y, const std::string& xName, const std::string& yName) {
     const InfInt xBefore(x);
     const InfInt yBefore(y);
@@ -288,6 +317,7 @@ void checkPair(const InfInt& x, const InfInt& y, const std::string& xName, const
     expectValue(x + y, zx + zy, "+ (" + pair + ")");
     expectValue(x - y, zx - zy, "- (" + pair + ")");
     expectValue(x * y, zx * zy, "* (" + pair + ")");
+    checkTransforms(x, y, zx * zy, pair);
 
     // Copies have no room to spare; with room for the result, values held
     // with notes are summed in place.
