@@ -26,6 +26,7 @@
 // and a blend keeps the sum in the lower lane of each pair and the turned
 // difference in the upper one.
 #include "Kernels.hpp"
+#include "Transform.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -62,17 +63,7 @@ struct Prime52 {
     std::uint64_t inverse;  // p^-1 mod R
 
     constexpr Prime52(std::uint64_t prime, std::uint64_t generatorOfGroup)
-        : p(prime), generator(generatorOfGroup), inverse(inverseOf(prime)) {}
-
-    // p^-1 mod 2^64 by Newton's iteration (each step doubles the bits that
-    // are right, three in p itself), taken mod R.
-    static constexpr std::uint64_t inverseOf(std::uint64_t prime) {
-        std::uint64_t x = prime;
-        for (int step = 0; step < 5; ++step) {
-            x *= 2 - prime * x;
-        }
-        return x & low52;
-    }
+        : p(prime), generator(generatorOfGroup), inverse(transform::inverseModulo2To64(prime) & low52) {}
 
     std::uint64_t reduce(std::uint64_t x) const noexcept { return x >= p ? x - p : x; }
     // x y / R mod p in (0, 2p), for x y < p R.
@@ -89,21 +80,14 @@ struct Prime52 {
         return static_cast<std::uint64_t>((uint128{x % p} << 52) % p);
     }
     std::uint64_t power(std::uint64_t base, std::uint64_t exponent) const noexcept {
-        std::uint64_t result = toMontgomery(1);
-        for (; exponent != 0; exponent >>= 1) {
-            if ((exponent & 1) != 0) {
-                result = multiply(result, base);
-            }
-            base = multiply(base, base);
-        }
-        return result;
+        return transform::power(*this, base, exponent);
     }
 };
 
 // c * 2^s + 1 between 2^49 and 2^50, the first the smaller, so that a
 // residue modulo it is one modulo the second as it stands.
 constexpr Prime52 ifmaPrimes[2] = {Prime52(75 * (std::uint64_t{1} << 43) + 1, 11),
-                               Prime52(63 * (std::uint64_t{1} << 44) + 1, 11)};
+                                   Prime52(63 * (std::uint64_t{1} << 44) + 1, 11)};
 constexpr std::size_t longestIfmaTransform = std::size_t{1} << 43;
 
 // Levels of up to this many values run on one block at a time (as in
@@ -151,11 +135,7 @@ BIGINT_IFMA void makeRoots(std::uint64_t* roots, std::size_t n, const Prime52& p
         const __m512i power = multiplyLazy(_mm512_loadu_si512(level + j - chains), leap, m);
         _mm512_storeu_si512(level + j, _mm512_min_epu64(power, _mm512_sub_epi64(power, m.p)));
     }
-    for (std::size_t h = top / 2; h >= 1; h /= 2) {
-        for (std::size_t j = 0; j < h; ++j) {
-            roots[h + j] = roots[2 * h + 2 * j];
-        }
-    }
+    transform::spreadRoots(roots, top);
 }
 
 // The butterflies of one level with half >= 8, eight pairs at a time.
@@ -300,8 +280,7 @@ BIGINT_IFMA void convolve(std::uint64_t* row, std::uint64_t* other, std::uint64_
     const std::uint64_t scale = prime.toMontgomery(prime.power(prime.toMontgomery(n), prime.p - 2));
     const __m512i scales = _mm512_set1_epi64(static_cast<long long>(scale));
     for (std::size_t k = 0; k < n; k += 8) {
-        const __m512i product =
-            multiplyLazy(_mm512_loadu_si512(row + k), _mm512_loadu_si512(bTransform + k), m);
+        const __m512i product = multiplyLazy(_mm512_loadu_si512(row + k), _mm512_loadu_si512(bTransform + k), m);
         _mm512_storeu_si512(row + k, multiplyLazy(product, scales, m));
     }
     makeRoots(roots, n, prime, m, true);

@@ -37,6 +37,7 @@
 // x y / R mod p.  The roots are kept multiplied by R, so that a butterfly's
 // product with one stays a plain residue; the pointwise product takes the
 // factors R^2 / n, which make it the plain product divided by n.
+#include "Transform.hpp"
 #include "Kernels.hpp"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ namespace {
 // below 4p and p stays below p R, as Montgomery's reduction needs.
 class Modulus {
 public:
-    explicit Modulus(std::uint64_t prime) : p_(prime), inverse_(inverseOf(prime)) {
+    explicit Modulus(std::uint64_t prime) : p_(prime), inverse_(transform::inverseModulo2To64(prime)) {
         const std::uint64_t r = (0 - prime) % prime;  // 2^64 mod p
         rSquared_ = static_cast<std::uint64_t>(uint128{r} * r % prime);
     }
@@ -83,27 +84,10 @@ public:
     std::uint64_t toMontgomery(std::uint64_t x) const noexcept { return multiply(x % p_, rSquared_); }
     // base^exponent R mod p, for base in Montgomery's form.
     std::uint64_t power(std::uint64_t base, std::uint64_t exponent) const noexcept {
-        std::uint64_t result = toMontgomery(1);
-        for (; exponent != 0; exponent >>= 1) {
-            if ((exponent & 1) != 0) {
-                result = multiply(result, base);
-            }
-            base = multiply(base, base);
-        }
-        return result;
+        return transform::power(*this, base, exponent);
     }
 
 private:
-    // p^-1 mod 2^64 by Newton's iteration, each step doubling the bits that
-    // are right (p itself is right in three).
-    static std::uint64_t inverseOf(std::uint64_t p) noexcept {
-        std::uint64_t inverse = p;
-        for (int step = 0; step < 5; ++step) {
-            inverse *= 2 - p * inverse;
-        }
-        return inverse;
-    }
-
     std::uint64_t p_;
     std::uint64_t inverse_;
     std::uint64_t rSquared_;
@@ -140,11 +124,7 @@ void makeRoots(std::uint64_t* roots, std::size_t n, const Modulus& modulus, std:
     for (std::size_t j = 1; j < top; ++j) {
         roots[top + j] = modulus.multiply(roots[top + j - 1], step);
     }
-    for (std::size_t h = top / 2; h >= 1; h /= 2) {
-        for (std::size_t j = 0; j < h; ++j) {
-            roots[h + j] = roots[2 * h + 2 * j];
-        }
-    }
+    transform::spreadRoots(roots, top);
 }
 
 // The levels take the modulus by value: a copy of their own, which the
@@ -162,44 +142,49 @@ void rootlessLevel(std::uint64_t* a, std::size_t n, const Modulus modulus) {
     }
 }
 
-// One level of the forward transform on a[0 .. n): the butterflies of every
-// block of 2 * half values, on values in [0, 2p).
-void forwardLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
-                  const Modulus modulus) {
-    const std::uint64_t twiceP = 2 * modulus.prime();
-    if (half == 1) {
-        rootlessLevel(a, n, modulus);
-        return;
-    }
+// Calls butterfly(x, y, w) for every pair of values of one level on
+// a[0 .. n), the blocks of 2 * half values, with the pair's root.
+template <class Butterfly>
+BIGINT_INLINE void forEachPair(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
+                               Butterfly butterfly) {
     const std::uint64_t* w = roots + half;
     for (std::size_t start = 0; start < n; start += 2 * half) {
         std::uint64_t* x = a + start;
         std::uint64_t* y = x + half;
         for (std::size_t j = 0; j < half; ++j) {
-            const std::uint64_t sum = modulus.reduceTwice(x[j] + y[j]);
-            y[j] = modulus.multiplyLazy(x[j] - y[j] + twiceP, w[j]);
-            x[j] = sum;
+            butterfly(x[j], y[j], w[j]);
         }
     }
 }
 
-void inverseLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
+// One level of the forward transform, on values in [0, 2p), and of the
+// inverse.
+void forwardLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
                   const Modulus modulus) {
-    const std::uint64_t twiceP = 2 * modulus.prime();
     if (half == 1) {
         rootlessLevel(a, n, modulus);
         return;
     }
-    const std::uint64_t* w = roots + half;
-    for (std::size_t start = 0; start < n; start += 2 * half) {
-        std::uint64_t* x = a + start;
-        std::uint64_t* y = x + half;
-        for (std::size_t j = 0; j < half; ++j) {
-            const std::uint64_t turned = modulus.multiplyLazy(y[j], w[j]);
-            y[j] = modulus.reduceTwice(x[j] - turned + twiceP);
-            x[j] = modulus.reduceTwice(x[j] + turned);
-        }
+    const std::uint64_t twiceP = 2 * modulus.prime();
+    forEachPair(a, n, half, roots, [&](std::uint64_t& x, std::uint64_t& y, std::uint64_t w) {
+        const std::uint64_t sum = modulus.reduceTwice(x + y);
+        y = modulus.multiplyLazy(x - y + twiceP, w);
+        x = sum;
+    });
+}
+
+void inverseLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
+                  const Modulus modulus) {
+    if (half == 1) {
+        rootlessLevel(a, n, modulus);
+        return;
     }
+    const std::uint64_t twiceP = 2 * modulus.prime();
+    forEachPair(a, n, half, roots, [&](std::uint64_t& x, std::uint64_t& y, std::uint64_t w) {
+        const std::uint64_t turned = modulus.multiplyLazy(y, w);
+        y = modulus.reduceTwice(x - turned + twiceP);
+        x = modulus.reduceTwice(x + turned);
+    });
 }
 
 // The transform of a[0 .. n) in bit-reversed order, and its inverse from
