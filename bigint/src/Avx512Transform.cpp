@@ -138,9 +138,11 @@ BIGINT_IFMA void makeRoots(std::uint64_t* roots, std::size_t n, const Prime52& p
     transform::spreadRoots(roots, top);
 }
 
-// The butterflies of one level with half >= 8, eight pairs at a time.
-BIGINT_IFMA void forwardLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
-                              const Lanes m) {
+// The butterflies of one level with half >= 8, eight pairs at a time, of
+// the forward transform or of the inverse.
+template <bool inverse>
+BIGINT_IFMA void transformLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
+                                const Lanes m) {
     const std::uint64_t* w = roots + half;
     for (std::size_t start = 0; start < n; start += 2 * half) {
         std::uint64_t* x = a + start;
@@ -148,24 +150,16 @@ BIGINT_IFMA void forwardLevel(std::uint64_t* a, std::size_t n, std::size_t half,
         for (std::size_t j = 0; j < half; j += 8) {
             const __m512i xv = _mm512_loadu_si512(x + j);
             const __m512i yv = _mm512_loadu_si512(y + j);
-            const __m512i difference = _mm512_add_epi64(_mm512_sub_epi64(xv, yv), m.twiceP);
-            _mm512_storeu_si512(x + j, reduceTwice(_mm512_add_epi64(xv, yv), m));
-            _mm512_storeu_si512(y + j, multiplyLazy(difference, _mm512_loadu_si512(w + j), m));
-        }
-    }
-}
-
-BIGINT_IFMA void inverseLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
-                              const Lanes m) {
-    const std::uint64_t* w = roots + half;
-    for (std::size_t start = 0; start < n; start += 2 * half) {
-        std::uint64_t* x = a + start;
-        std::uint64_t* y = x + half;
-        for (std::size_t j = 0; j < half; j += 8) {
-            const __m512i xv = _mm512_loadu_si512(x + j);
-            const __m512i turned = multiplyLazy(_mm512_loadu_si512(y + j), _mm512_loadu_si512(w + j), m);
-            _mm512_storeu_si512(x + j, reduceTwice(_mm512_add_epi64(xv, turned), m));
-            _mm512_storeu_si512(y + j, reduceTwice(_mm512_add_epi64(_mm512_sub_epi64(xv, turned), m.twiceP), m));
+            const __m512i wv = _mm512_loadu_si512(w + j);
+            if constexpr (inverse) {
+                const __m512i turned = multiplyLazy(yv, wv, m);
+                _mm512_storeu_si512(x + j, reduceTwice(_mm512_add_epi64(xv, turned), m));
+                _mm512_storeu_si512(y + j, reduceTwice(_mm512_add_epi64(_mm512_sub_epi64(xv, turned), m.twiceP), m));
+            } else {
+                const __m512i difference = _mm512_add_epi64(_mm512_sub_epi64(xv, yv), m.twiceP);
+                _mm512_storeu_si512(x + j, reduceTwice(_mm512_add_epi64(xv, yv), m));
+                _mm512_storeu_si512(y + j, multiplyLazy(difference, wv, m));
+            }
         }
     }
 }
@@ -213,13 +207,13 @@ BIGINT_IFMA inline __m512i inverseInRegister(__m512i v, const InRegisterLevel& l
 BIGINT_IFMA void forwardTransform(std::uint64_t* a, std::size_t n, const std::uint64_t* roots,
                                   const InRegisterLevel (&small)[3], const Lanes m) {
     if (n > cacheBlock) {
-        forwardLevel(a, n, n / 2, roots, m);
+        transformLevel<false>(a, n, n / 2, roots, m);
         forwardTransform(a, n / 2, roots, small, m);
         forwardTransform(a + n / 2, n / 2, roots, small, m);
         return;
     }
     for (std::size_t half = n / 2; half >= 8; half /= 2) {
-        forwardLevel(a, n, half, roots, m);
+        transformLevel<false>(a, n, half, roots, m);
     }
     for (std::size_t k = 0; k < n; k += 8) {
         __m512i v = _mm512_loadu_si512(a + k);
@@ -235,7 +229,7 @@ BIGINT_IFMA void inverseTransform(std::uint64_t* a, std::size_t n, const std::ui
     if (n > cacheBlock) {
         inverseTransform(a, n / 2, roots, small, m);
         inverseTransform(a + n / 2, n / 2, roots, small, m);
-        inverseLevel(a, n, n / 2, roots, m);
+        transformLevel<true>(a, n, n / 2, roots, m);
         return;
     }
     for (std::size_t k = 0; k < n; k += 8) {
@@ -246,7 +240,7 @@ BIGINT_IFMA void inverseTransform(std::uint64_t* a, std::size_t n, const std::ui
         _mm512_storeu_si512(a + k, v);
     }
     for (std::size_t half = 8; half < n; half *= 2) {
-        inverseLevel(a, n, half, roots, m);
+        transformLevel<true>(a, n, half, roots, m);
     }
 }
 

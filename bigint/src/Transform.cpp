@@ -157,33 +157,26 @@ BIGINT_INLINE void forEachPair(std::uint64_t* a, std::size_t n, std::size_t half
     }
 }
 
-// One level of the forward transform, on values in [0, 2p), and of the
-// inverse.
-void forwardLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
-                  const Modulus modulus) {
+// One level of the forward transform (Gentleman and Sande's butterflies),
+// or of the inverse (Cooley and Tukey's), on values in [0, 2p).
+template <bool inverse>
+void transformLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
+                    const Modulus modulus) {
     if (half == 1) {
         rootlessLevel(a, n, modulus);
         return;
     }
     const std::uint64_t twiceP = 2 * modulus.prime();
     forEachPair(a, n, half, roots, [&](std::uint64_t& x, std::uint64_t& y, std::uint64_t w) {
-        const std::uint64_t sum = modulus.reduceTwice(x + y);
-        y = modulus.multiplyLazy(x - y + twiceP, w);
-        x = sum;
-    });
-}
-
-void inverseLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::uint64_t* roots,
-                  const Modulus modulus) {
-    if (half == 1) {
-        rootlessLevel(a, n, modulus);
-        return;
-    }
-    const std::uint64_t twiceP = 2 * modulus.prime();
-    forEachPair(a, n, half, roots, [&](std::uint64_t& x, std::uint64_t& y, std::uint64_t w) {
-        const std::uint64_t turned = modulus.multiplyLazy(y, w);
-        y = modulus.reduceTwice(x - turned + twiceP);
-        x = modulus.reduceTwice(x + turned);
+        if constexpr (inverse) {
+            const std::uint64_t turned = modulus.multiplyLazy(y, w);
+            y = modulus.reduceTwice(x - turned + twiceP);
+            x = modulus.reduceTwice(x + turned);
+        } else {
+            const std::uint64_t sum = modulus.reduceTwice(x + y);
+            y = modulus.multiplyLazy(x - y + twiceP, w);
+            x = sum;
+        }
     });
 }
 
@@ -192,11 +185,11 @@ void inverseLevel(std::uint64_t* a, std::size_t n, std::size_t half, const std::
 void forwardTransform(std::uint64_t* a, std::size_t n, const std::uint64_t* roots, const Modulus& modulus) {
     if (n <= cacheBlock) {
         for (std::size_t half = n / 2; half >= 1; half /= 2) {
-            forwardLevel(a, n, half, roots, modulus);
+            transformLevel<false>(a, n, half, roots, modulus);
         }
         return;
     }
-    forwardLevel(a, n, n / 2, roots, modulus);
+    transformLevel<false>(a, n, n / 2, roots, modulus);
     forwardTransform(a, n / 2, roots, modulus);
     forwardTransform(a + n / 2, n / 2, roots, modulus);
 }
@@ -204,13 +197,13 @@ void forwardTransform(std::uint64_t* a, std::size_t n, const std::uint64_t* root
 void inverseTransform(std::uint64_t* a, std::size_t n, const std::uint64_t* roots, const Modulus& modulus) {
     if (n <= cacheBlock) {
         for (std::size_t half = 1; half < n; half *= 2) {
-            inverseLevel(a, n, half, roots, modulus);
+            transformLevel<true>(a, n, half, roots, modulus);
         }
         return;
     }
     inverseTransform(a, n / 2, roots, modulus);
     inverseTransform(a + n / 2, n / 2, roots, modulus);
-    inverseLevel(a, n, n / 2, roots, modulus);
+    transformLevel<true>(a, n, n / 2, roots, modulus);
 }
 
 // The digits of `length` limbs padded with zeros to n.
