@@ -110,10 +110,10 @@ BIGINT_IFMA inline __m512i multiplyLazy(__m512i x, __m512i y, const Lanes& m) {
     return _mm512_add_epi64(_mm512_sub_epi64(high, subtracted), m.p);
 }
 
-// [0, 4p) to [0, 2p): x - 2p wraps above x unless x >= 2p.
-BIGINT_IFMA inline __m512i reduceTwice(__m512i x, const Lanes& m) {
-    return _mm512_min_epu64(x, _mm512_sub_epi64(x, m.twiceP));
-}
+// [0, 2p) to [0, p): x - p wraps above x unless x >= p.  With 2p, [0, 4p)
+// to [0, 2p).
+BIGINT_IFMA inline __m512i reduceOnce(__m512i x, __m512i p) { return _mm512_min_epu64(x, _mm512_sub_epi64(x, p)); }
+BIGINT_IFMA inline __m512i reduceTwice(__m512i x, const Lanes& m) { return reduceOnce(x, m.twiceP); }
 
 // roots[h + j] = w_2h^j R mod p as in Transform.cpp, n at least 16.  The
 // top level's first 64 powers are made one after another, the others as
@@ -133,7 +133,7 @@ BIGINT_IFMA void makeRoots(std::uint64_t* roots, std::size_t n, const Prime52& p
     const __m512i leap = _mm512_set1_epi64(static_cast<long long>(prime.power(step, chains)));
     for (std::size_t j = chains; j < top; j += 8) {
         const __m512i power = multiplyLazy(_mm512_loadu_si512(level + j - chains), leap, m);
-        _mm512_storeu_si512(level + j, _mm512_min_epu64(power, _mm512_sub_epi64(power, m.p)));
+        _mm512_storeu_si512(level + j, reduceOnce(power, m.p));
     }
     transform::spreadRoots(roots, top);
 }
@@ -284,6 +284,46 @@ BIGINT_IFMA void convolve(std::uint64_t* row, std::uint64_t* other, std::uint64_
     inverseTransform(row, n, roots, small, m);
 }
 
+// Garner's form: c = r0 + p0 y with y = (r1 - r0) / p0 mod p1 (r0 < p0 < p1
+// is a residue modulo p1 as it stands), below p0 p1 < 2^100.  With p0 and y
+// split into limbs, p0 = P0 + P1 B and y = Y0 + Y1 B, c is
+//     (r0 + P0 Y0) + (P0 Y1 + P1 Y0) B + P1 Y1 B^2,
+// three terms below 2^60, 2^51 and 2^40 (P1 and Y1 are below 1.2 * 10^6),
+// which go to the places k, k + 1 and k + 2 of the product.  The terms of
+// eight coefficients at a time replace their residues: the bottom one in
+// r0's row, the middle one in r1's, the top one in `tops`.
+//
+// Y1 = floor(y / B) comes from the top half of one IFMA product: with
+// M = ceil(2^81 / B) < 2^52, floor(y M / 2^81) exceeds y / B by less than
+// y / 2^81 < 2^-31 for y < 2^50, less than the distance 1 / B of a fraction
+// of y / B from the next integer, so it is floor(y / B).
+BIGINT_IFMA void reconstructTerms(std::uint64_t* r0Row, std::uint64_t* r1Row, std::uint64_t* tops, std::size_t n) {
+    const Prime52& p0 = ifmaPrimes[0];
+    const Prime52& p1 = ifmaPrimes[1];
+    const Lanes m1{_mm512_set1_epi64(static_cast<long long>(p1.p)), _mm512_set1_epi64(static_cast<long long>(2 * p1.p)),
+                   _mm512_set1_epi64(static_cast<long long>(p1.inverse))};
+    const __m512i firstPrime = _mm512_set1_epi64(static_cast<long long>(p0.p));
+    const __m512i inverseP0 =  // p0^-1 R mod p1
+        _mm512_set1_epi64(static_cast<long long>(p1.power(p1.toMontgomery(p0.p), p1.p - 2)));
+    constexpr std::uint64_t reciprocal = static_cast<std::uint64_t>(((uint128{1} << 81) + base - 1) / base);
+    const __m512i reciprocalOfBase = _mm512_set1_epi64(static_cast<long long>(reciprocal));
+    const __m512i limbBase = _mm512_set1_epi64(base);
+    const __m512i p0Low = _mm512_set1_epi64(static_cast<long long>(p0.p % base));
+    const __m512i p0High = _mm512_set1_epi64(static_cast<long long>(p0.p / base));
+    for (std::size_t k = 0; k < n; k += 8) {
+        const __m512i r0 = reduceOnce(_mm512_loadu_si512(r0Row + k), firstPrime);
+        const __m512i r1 = reduceOnce(_mm512_loadu_si512(r1Row + k), m1.p);
+        const __m512i difference = reduceOnce(_mm512_add_epi64(_mm512_sub_epi64(r1, r0), m1.p), m1.p);
+        const __m512i y = reduceOnce(multiplyLazy(difference, inverseP0, m1), m1.p);
+        const __m512i yHigh = _mm512_srli_epi64(_mm512_madd52hi_epu64(_mm512_setzero_si512(), y, reciprocalOfBase), 29);
+        const __m512i yLow = _mm512_sub_epi64(y, _mm512_mullo_epi64(yHigh, limbBase));
+        _mm512_storeu_si512(r0Row + k, _mm512_add_epi64(r0, _mm512_mullo_epi64(p0Low, yLow)));
+        _mm512_storeu_si512(r1Row + k,
+                            _mm512_add_epi64(_mm512_mullo_epi64(p0Low, yHigh), _mm512_mullo_epi64(p0High, yLow)));
+        _mm512_storeu_si512(tops + k, _mm512_mullo_epi64(p0High, yHigh));
+    }
+}
+
 }  // namespace
 
 bool transformFits(std::size_t aLength, std::size_t bLength) { return aLength + bLength - 1 <= longestIfmaTransform; }
@@ -292,45 +332,26 @@ void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int*
     const std::size_t n = std::max<std::size_t>(std::bit_ceil(aLength + bLength - 1), 16);
     Scratch<std::uint64_t, 1> work(4 * n);
     std::uint64_t* residues[2] = {work.data(), work.data() + n};
+    std::uint64_t* tops = work.data() + 2 * n;
     for (std::size_t i = 0; i < 2; ++i) {
-        convolve(residues[i], work.data() + 2 * n, work.data() + 3 * n, n, ifmaPrimes[i], a, aLength, b, bLength);
+        convolve(residues[i], tops, work.data() + 3 * n, n, ifmaPrimes[i], a, aLength, b, bLength);
     }
-
-    // Garner's form: c = r0 + p0 y with y = (r1 - r0) / p0 mod p1 (r0 < p0 < p1
-    // is a residue modulo p1 as it stands), below p0 p1 < 2^100.  With p0 and y
-    // split into limbs, p0 = P0 + P1 B and y = Y0 + Y1 B, c is
-    //     (r0 + P0 Y0) + (P0 Y1 + P1 Y0) B + P1 Y1 B^2,
-    // three terms below 2^60, 2^51 and 2^40 (P1 and Y1 are below 1.2 * 10^6),
-    // which go to the places k, k + 1 and k + 2 of the product; with the
-    // carry, each sum stays below 2^61, and the carries below 2^32.
-    const Prime52& p0 = ifmaPrimes[0];
-    const Prime52& p1 = ifmaPrimes[1];
-    const std::uint64_t inverseP0 = p1.power(p1.toMontgomery(p0.p), p1.p - 2);  // p0^-1 R mod p1
-    const std::uint64_t p0Low = p0.p % base;
-    const std::uint64_t p0High = p0.p / base;
+    reconstructTerms(residues[0], residues[1], tops, n);
+    // The terms added up at their places with the carries: each sum stays
+    // below 2^61, and the carries below 2^32.
     const std::size_t outLength = aLength + bLength;
-    std::uint64_t middleBelow = 0;  // the middle term of coefficient k - 1
-    std::uint64_t topBelow = 0;     // the top term of coefficient k - 1
-    std::uint64_t topTwoBelow = 0;  // the top term of coefficient k - 2
     std::uint64_t carry = 0;
     for (std::size_t k = 0; k < outLength; ++k) {
-        std::uint64_t bottom = 0;
-        std::uint64_t middle = 0;
-        std::uint64_t top = 0;
+        std::uint64_t sum = carry;
         if (k < n) {
-            const std::uint64_t r0 = p0.reduce(residues[0][k]);
-            const std::uint64_t r1 = p1.reduce(residues[1][k]);
-            const std::uint64_t y = p1.multiply(p1.reduce(r1 - r0 + p1.p), inverseP0);
-            const std::uint64_t yHigh = y / base;
-            const std::uint64_t yLow = y - yHigh * base;
-            bottom = r0 + p0Low * yLow;
-            middle = p0Low * yHigh + p0High * yLow;
-            top = p0High * yHigh;
+            sum += residues[0][k];
         }
-        const std::uint64_t sum = bottom + middleBelow + topTwoBelow + carry;
-        middleBelow = middle;
-        topTwoBelow = topBelow;
-        topBelow = top;
+        if (k >= 1 && k - 1 < n) {
+            sum += residues[1][k - 1];
+        }
+        if (k >= 2 && k - 2 < n) {
+            sum += tops[k - 2];
+        }
         carry = sum / base;
         out[k] = static_cast<int>(sum - carry * base);
     }

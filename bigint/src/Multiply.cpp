@@ -63,11 +63,12 @@ constexpr std::size_t toomThreshold = 2048;
 //    said 0.97 at 12288 limbs (measured 0.93), 1.78 at 8200 (1.9, a
 //    transform of twice the length), 0.42 at 98304 (0.41), 0.20 at 262144
 //    (0.19).  Below 4096 limbs even its shortest transform loses.
-//  - IFMA: 0.985, from 0.40 of the time at 4096 limbs; the model said 0.90
-//    at 850 limbs (measured 0.97), 0.82 at 900 (0.91), 0.70 at 1000 (0.85-0.91),
-//    0.93 at 1400 (0.75), 1.13 at 2049 (0.95), 1.48 at 1025 (1.23), 1.04 at
-//    768 (1.11), 0.49 at 16500 (0.38).  At 512 limbs it said 0.87 where the
-//    transform took 1.2-1.3 times as long: below 768 limbs Karatsuba's
+//  - IFMA: 0.665, from 0.26-0.28 of the time at 4096 limbs (two runs); the
+//    model said 0.70 at 768 limbs (measured 0.80-0.89), 1.00 at 1025
+//    (0.89-0.96, a transform of twice the length), 0.76 at 2049 (0.74), 0.43
+//    at 8300 (0.38-0.48), 0.16 at 16384 (0.14-0.15) and 0.09 at 65536
+//    (0.08).  At 512 and 700 limbs it said 0.59 and 0.81 where the transform
+//    took 0.93-1.00 and 0.88-1.04 of the time: below 768 limbs Karatsuba's
 //    method keeps the products.
 enum class Transform { none, scalar, ifma };
 
@@ -78,7 +79,7 @@ Transform chooseTransform(std::size_t aLength, std::size_t bLength, bool vectorP
     }
     const std::size_t coefficients = ifma ? aLength + bLength - 1 : (aLength + 1) / 2 + (bLength + 1) / 2 - 1;
     const auto n = static_cast<double>(std::bit_ceil(coefficients));
-    const double transformCost = (ifma ? 0.985 : 5.78) * n * std::log2(n);
+    const double transformCost = (ifma ? 0.665 : 5.78) * n * std::log2(n);
     const double shorter = static_cast<double>(bLength);
     const double splitCost = static_cast<double>(aLength) / shorter * shorter * std::sqrt(shorter);
     if (transformCost >= splitCost) {
