@@ -16,9 +16,9 @@
 // of the convolution of the limbs themselves (at most min(aLength, bLength)
 // products below 10^18 < 2^60 each), so the transforms run on limbs rather
 // than on digits of two limbs: twice the length, two primes instead of three.
-// Measured in a harness against the transforms of Transform.cpp (products of
-// equal lengths, best of three): see multiplyOrdered's threshold in
-// Multiply.cpp.
+// In a harness of products of equal lengths (the best of three) this took
+// 0.25-0.29 of the time of Transform.cpp's transform from 2000 to 131072
+// limbs; chooseTransform in Multiply.cpp says when it is taken.
 //
 // The butterflies of blocks of eight and more take eight consecutive pairs
 // at a time.  The last three levels (blocks of 8, 4 and 2) lie within one
@@ -33,6 +33,8 @@
 
 #if BIGINT_X86_KERNELS
 #include <immintrin.h>
+// GCC 12 takes the undefined pass-through operand inside its AVX-512
+// intrinsics for a read of an uninitialised value (as in Avx512Kernels.cpp).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"

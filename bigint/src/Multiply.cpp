@@ -70,18 +70,26 @@ constexpr std::size_t toomThreshold = 2048;
 //    (0.08).  At 512 and 700 limbs it said 0.59 and 0.81 where the transform
 //    took 0.93-1.00 and 0.88-1.04 of the time: below 768 limbs Karatsuba's
 //    method keeps the products.
+struct TransformEstimate {
+    std::size_t minimumLength;  // of the shorter operand
+    double costPerStep;         // against the split's L^1.5
+};
+constexpr TransformEstimate wordTransform{4096, 5.78};
+constexpr TransformEstimate ifmaTransform{768, 0.665};
+
 enum class Transform { none, scalar, ifma };
 
 Transform chooseTransform(std::size_t aLength, std::size_t bLength, bool vectorProducts) {
     const bool ifma = vectorProducts && avx512::transformAvailable() && avx512::transformFits(aLength, bLength);
-    if (bLength < (ifma ? 768 : 4096) || (!ifma && (aLength + bLength + 1) / 2 > longestTransform)) {
+    const TransformEstimate& estimate = ifma ? ifmaTransform : wordTransform;
+    if (bLength < estimate.minimumLength || (!ifma && (aLength + bLength + 1) / 2 > longestTransform)) {
         return Transform::none;
     }
     const std::size_t coefficients = ifma ? aLength + bLength - 1 : (aLength + 1) / 2 + (bLength + 1) / 2 - 1;
     const auto n = static_cast<double>(std::bit_ceil(coefficients));
-    const double transformCost = (ifma ? 0.665 : 5.78) * n * std::log2(n);
-    const double shorter = static_cast<double>(bLength);
-    const double splitCost = static_cast<double>(aLength) / shorter * shorter * std::sqrt(shorter);
+    const double transformCost = estimate.costPerStep * n * std::log2(n);
+    // aLength / bLength slices of bLength^1.5 each.
+    const double splitCost = static_cast<double>(aLength) * std::sqrt(static_cast<double>(bLength));
     if (transformCost >= splitCost) {
         return Transform::none;
     }
