@@ -70,6 +70,14 @@ constexpr std::size_t toomThreshold = 2048;
 //    (0.08).  At 512 and 700 limbs it said 0.59 and 0.81 where the transform
 //    took 0.93-1.00 and 0.88-1.04 of the time: below 768 limbs Karatsuba's
 //    method keeps the products.
+// The longest transform taken, in values per row: its scratch is four rows
+// (five for Transform.cpp) of 64-bit values, 1 GiB at this length.  Longer
+// products are split by the methods above, whose pieces take transforms
+// again: five of a third of the length cost about 1.7 times one transform,
+// in a fraction of its memory.
+constexpr std::size_t longestChosenTransform = std::size_t{1} << 25;
+static_assert(longestChosenTransform <= longestTransform, "lengths the transforms have roots for");
+
 struct TransformEstimate {
     std::size_t minimumLength;  // of the shorter operand
     double costPerStep;         // against the split's L^1.5
@@ -82,10 +90,13 @@ enum class Transform { none, scalar, ifma };
 Transform chooseTransform(std::size_t aLength, std::size_t bLength, bool vectorProducts) {
     const bool ifma = vectorProducts && avx512::transformAvailable() && avx512::transformFits(aLength, bLength);
     const TransformEstimate& estimate = ifma ? ifmaTransform : wordTransform;
-    if (bLength < estimate.minimumLength || (!ifma && (aLength + bLength + 1) / 2 > longestTransform)) {
+    if (bLength < estimate.minimumLength) {
         return Transform::none;
     }
     const std::size_t coefficients = ifma ? aLength + bLength - 1 : (aLength + 1) / 2 + (bLength + 1) / 2 - 1;
+    if (coefficients > longestChosenTransform) {
+        return Transform::none;
+    }
     const auto n = static_cast<double>(std::bit_ceil(coefficients));
     const double transformCost = estimate.costPerStep * n * std::log2(n);
     // aLength / bLength slices of bLength^1.5 each.
