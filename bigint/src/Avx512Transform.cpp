@@ -254,14 +254,48 @@ void loadLimbs(std::uint64_t* values, std::size_t n, const int* limbs, std::size
     std::fill(values + length, values + n, 0);
 }
 
-// The convolution modulo one prime into `row`; `other` and `roots` are
+// The modulus of ifmaPrimes[i] in every lane.
+BIGINT_IFMA Lanes lanesOf(const Prime52& prime) {
+    return {_mm512_set1_epi64(static_cast<long long>(prime.p)), _mm512_set1_epi64(static_cast<long long>(2 * prime.p)),
+            _mm512_set1_epi64(static_cast<long long>(prime.inverse))};
+}
+
+// Tables of roots for transforms of up to sharedRootsLength values, made
+// once for the whole program, the first time one is asked for: the table
+// of a length holds those of every shorter one, as its levels do not depend
+// on the length.  Products of up to 8192 by 8192 limbs take their roots from
+// here instead of making four tables each (which had taken 6-14% of their
+// time); 512 KB in all, never freed, so that they serve to the program's end.
+constexpr std::size_t sharedRootsLength = std::size_t{1} << 14;
+alignas(64) std::uint64_t sharedRoots[2][2][sharedRootsLength];  // [prime][inverse]
+
+BIGINT_IFMA void makeSharedRoots() {
+    for (std::size_t i = 0; i < 2; ++i) {
+        for (const bool inverse : {false, true}) {
+            makeRoots(sharedRoots[i][inverse], sharedRootsLength, ifmaPrimes[i], lanesOf(ifmaPrimes[i]), inverse);
+        }
+    }
+}
+
+// The roots of a transform of n values modulo ifmaPrimes[i]: shared ones, or
+// made in `scratch` (n values) for longer transforms.
+BIGINT_IFMA const std::uint64_t* rootsFor(std::size_t i, bool inverse, std::size_t n, std::uint64_t* scratch) {
+    if (n > sharedRootsLength) {
+        makeRoots(scratch, n, ifmaPrimes[i], lanesOf(ifmaPrimes[i]), inverse);
+        return scratch;
+    }
+    static const bool made = (makeSharedRoots(), true);  // once, by whichever thread comes first
+    static_cast<void>(made);
+    return sharedRoots[i][inverse];
+}
+
+// The convolution modulo ifmaPrimes[i] into `row`; `other` and `scratch` are
 // scratch of n values each.
-BIGINT_IFMA void convolve(std::uint64_t* row, std::uint64_t* other, std::uint64_t* roots, std::size_t n,
-                          const Prime52& prime, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    const Lanes m{_mm512_set1_epi64(static_cast<long long>(prime.p)),
-                  _mm512_set1_epi64(static_cast<long long>(2 * prime.p)),
-                  _mm512_set1_epi64(static_cast<long long>(prime.inverse))};
-    makeRoots(roots, n, prime, m, false);
+BIGINT_IFMA void convolve(std::uint64_t* row, std::uint64_t* other, std::uint64_t* scratch, std::size_t n,
+                          std::size_t i, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    const Prime52& prime = ifmaPrimes[i];
+    const Lanes m = lanesOf(prime);
+    const std::uint64_t* roots = rootsFor(i, false, n, scratch);
     InRegisterLevel small[3] = {inRegisterLevel(4, roots), inRegisterLevel(2, roots), inRegisterLevel(1, roots)};
     loadLimbs(row, n, a, aLength);
     forwardTransform(row, n, roots, small, m);
@@ -279,7 +313,7 @@ BIGINT_IFMA void convolve(std::uint64_t* row, std::uint64_t* other, std::uint64_
         const __m512i product = multiplyLazy(_mm512_loadu_si512(row + k), _mm512_loadu_si512(bTransform + k), m);
         _mm512_storeu_si512(row + k, multiplyLazy(product, scales, m));
     }
-    makeRoots(roots, n, prime, m, true);
+    roots = rootsFor(i, true, n, scratch);
     small[0] = inRegisterLevel(4, roots);
     small[1] = inRegisterLevel(2, roots);
     small[2] = inRegisterLevel(1, roots);
@@ -302,8 +336,7 @@ BIGINT_IFMA void convolve(std::uint64_t* row, std::uint64_t* other, std::uint64_
 BIGINT_IFMA void reconstructTerms(std::uint64_t* r0Row, std::uint64_t* r1Row, std::uint64_t* tops, std::size_t n) {
     const Prime52& p0 = ifmaPrimes[0];
     const Prime52& p1 = ifmaPrimes[1];
-    const Lanes m1{_mm512_set1_epi64(static_cast<long long>(p1.p)), _mm512_set1_epi64(static_cast<long long>(2 * p1.p)),
-                   _mm512_set1_epi64(static_cast<long long>(p1.inverse))};
+    const Lanes m1 = lanesOf(p1);
     const __m512i firstPrime = _mm512_set1_epi64(static_cast<long long>(p0.p));
     const __m512i inverseP0 =  // p0^-1 R mod p1
         _mm512_set1_epi64(static_cast<long long>(p1.power(p1.toMontgomery(p0.p), p1.p - 2)));
@@ -336,7 +369,7 @@ void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int*
     std::uint64_t* residues[2] = {work.data(), work.data() + n};
     std::uint64_t* tops = work.data() + 2 * n;
     for (std::size_t i = 0; i < 2; ++i) {
-        convolve(residues[i], tops, work.data() + 3 * n, n, ifmaPrimes[i], a, aLength, b, bLength);
+        convolve(residues[i], tops, work.data() + 3 * n, n, i, a, aLength, b, bLength);
     }
     reconstructTerms(residues[0], residues[1], tops, n);
     // The terms added up at their places with the carries: each sum stays
