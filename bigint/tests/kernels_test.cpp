@@ -323,6 +323,28 @@ TEST(Products, TransformsMatchGmp) {
     }
 }
 
+// Both transforms at random lengths up to 3000 limbs (every padding of the
+// transforms' powers of two, one operand much shorter than the other at
+// times) and random shapes.
+TEST(Products, TransformsAtRandomLengthsMatchGmp) {
+    Random rng = seededRandom();
+    for (const auto& version : transformVersions) {
+        if (!version.available()) {
+            continue;
+        }
+        for (int trial = 0; trial < 40; ++trial) {
+            const auto aLength = static_cast<std::size_t>(rng.between(1, 3000));
+            const auto bLength = static_cast<std::size_t>(rng.chance(25) ? rng.between(1, 40) : rng.between(1, 3000));
+            const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
+            const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
+            std::vector<int> out(aLength + bLength, -7);
+            version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
+            EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
+                << version.name << ", lengths " << aLength << " and " << bLength;
+        }
+    }
+}
+
 // Products long enough for the dispatcher to take a transform, both
 // versions (the portable one takes the transform with 64-bit residues, the
 // dispatched one the IFMA transform where the machine has it): equal
