@@ -273,7 +273,6 @@ void checkSingle(const InfInt& x, const std::string& name) {
     expectUnchanged(x, before, "the single-value checks on " + name);
 }
 
-// Binary operations; x and y may be the same object and may be working forms.
 // The products by transforms, which the operators take only from hundreds
 // of limbs, on the magnitudes of the pair as they are: the one with 64-bit
 // residues, and the IFMA one where the machine has it.
@@ -299,6 +298,7 @@ void checkTransforms(const InfInt& x, const InfInt& y, const mpz_class& product,
     }
 }
 
+// Binary operations; x and y may be the same object and may be working forms.
 void checkPair(const InfInt& x, const InfInt& y, const std::string& xName, const std::string& yName) {
     const InfInt xBefore(x);
     const InfInt yBefore(y);

@@ -90,7 +90,7 @@ struct Prime52 {
 // residue modulo it is one modulo the second as it stands.
 constexpr Prime52 ifmaPrimes[2] = {Prime52(75 * (std::uint64_t{1} << 43) + 1, 11),
                                    Prime52(63 * (std::uint64_t{1} << 44) + 1, 11)};
-constexpr std::size_t longestIfmaTransform = std::size_t{1} << 43;
+static_assert(longestTransform <= std::size_t{1} << 43, "roots of unity of every transform's order");
 
 // Levels of up to this many values run on one block at a time (as in
 // Transform.cpp).
@@ -186,28 +186,40 @@ BIGINT_IFMA InRegisterLevel inRegisterLevel(std::size_t half, const std::uint64_
     return {_mm512_load_si512(partner), static_cast<__mmask8>(upper), _mm512_load_si512(root)};
 }
 
-BIGINT_IFMA inline __m512i forwardInRegister(__m512i v, const InRegisterLevel& level, const Lanes& m) {
+// One of those levels on the eight values of v, forward or inverse, with
+// the butterflies of transformLevel: x and y are each lane's value and its
+// partner's in the order of their pair.
+template <bool inverse>
+BIGINT_IFMA inline __m512i levelInRegister(__m512i v, const InRegisterLevel& level, const Lanes& m) {
     const __m512i other = _mm512_permutexvar_epi64(level.partner, v);
     const __m512i x = _mm512_mask_blend_epi64(level.upper, v, other);
     const __m512i y = _mm512_mask_blend_epi64(level.upper, other, v);
-    const __m512i sum = reduceTwice(_mm512_add_epi64(x, y), m);
-    const __m512i turned = multiplyLazy(_mm512_add_epi64(_mm512_sub_epi64(x, y), m.twiceP), level.roots, m);
-    return _mm512_mask_blend_epi64(level.upper, sum, turned);
+    if constexpr (inverse) {
+        const __m512i turned = multiplyLazy(y, level.roots, m);
+        const __m512i sum = reduceTwice(_mm512_add_epi64(x, turned), m);
+        const __m512i difference = reduceTwice(_mm512_add_epi64(_mm512_sub_epi64(x, turned), m.twiceP), m);
+        return _mm512_mask_blend_epi64(level.upper, sum, difference);
+    } else {
+        const __m512i sum = reduceTwice(_mm512_add_epi64(x, y), m);
+        const __m512i turned = multiplyLazy(_mm512_add_epi64(_mm512_sub_epi64(x, y), m.twiceP), level.roots, m);
+        return _mm512_mask_blend_epi64(level.upper, sum, turned);
+    }
 }
 
-BIGINT_IFMA inline __m512i inverseInRegister(__m512i v, const InRegisterLevel& level, const Lanes& m) {
-    const __m512i other = _mm512_permutexvar_epi64(level.partner, v);
-    const __m512i x = _mm512_mask_blend_epi64(level.upper, v, other);
-    const __m512i turned = multiplyLazy(_mm512_mask_blend_epi64(level.upper, other, v), level.roots, m);
-    const __m512i sum = reduceTwice(_mm512_add_epi64(x, turned), m);
-    const __m512i difference = reduceTwice(_mm512_add_epi64(_mm512_sub_epi64(x, turned), m.twiceP), m);
-    return _mm512_mask_blend_epi64(level.upper, sum, difference);
+// The three levels with half = 4, 2 and 1 of a table of roots.
+struct InRegisterLevels {
+    InRegisterLevel level[3];
+};
+
+BIGINT_IFMA InRegisterLevels inRegisterLevels(const std::uint64_t* roots) {
+    return {{inRegisterLevel(4, roots), inRegisterLevel(2, roots), inRegisterLevel(1, roots)}};
 }
 
 // The forward transform of a[0 .. n) and its inverse, n at least 8, as in
-// Transform.cpp; `small` holds the levels with half = 4, 2 and 1.
+// Transform.cpp; `small` holds the levels with half = 4, 2 and 1 of the
+// roots.
 BIGINT_IFMA void forwardTransform(std::uint64_t* a, std::size_t n, const std::uint64_t* roots,
-                                  const InRegisterLevel (&small)[3], const Lanes m) {
+                                  const InRegisterLevels& small, const Lanes m) {
     if (n > cacheBlock) {
         transformLevel<false>(a, n, n / 2, roots, m);
         forwardTransform(a, n / 2, roots, small, m);
@@ -219,15 +231,15 @@ BIGINT_IFMA void forwardTransform(std::uint64_t* a, std::size_t n, const std::ui
     }
     for (std::size_t k = 0; k < n; k += 8) {
         __m512i v = _mm512_loadu_si512(a + k);
-        v = forwardInRegister(v, small[0], m);
-        v = forwardInRegister(v, small[1], m);
-        v = forwardInRegister(v, small[2], m);
+        v = levelInRegister<false>(v, small.level[0], m);
+        v = levelInRegister<false>(v, small.level[1], m);
+        v = levelInRegister<false>(v, small.level[2], m);
         _mm512_storeu_si512(a + k, v);
     }
 }
 
 BIGINT_IFMA void inverseTransform(std::uint64_t* a, std::size_t n, const std::uint64_t* roots,
-                                  const InRegisterLevel (&small)[3], const Lanes m) {
+                                  const InRegisterLevels& small, const Lanes m) {
     if (n > cacheBlock) {
         inverseTransform(a, n / 2, roots, small, m);
         inverseTransform(a + n / 2, n / 2, roots, small, m);
@@ -236,9 +248,9 @@ BIGINT_IFMA void inverseTransform(std::uint64_t* a, std::size_t n, const std::ui
     }
     for (std::size_t k = 0; k < n; k += 8) {
         __m512i v = _mm512_loadu_si512(a + k);
-        v = inverseInRegister(v, small[2], m);
-        v = inverseInRegister(v, small[1], m);
-        v = inverseInRegister(v, small[0], m);
+        v = levelInRegister<true>(v, small.level[2], m);
+        v = levelInRegister<true>(v, small.level[1], m);
+        v = levelInRegister<true>(v, small.level[0], m);
         _mm512_storeu_si512(a + k, v);
     }
     for (std::size_t half = 8; half < n; half *= 2) {
@@ -254,7 +266,7 @@ void loadLimbs(std::uint64_t* values, std::size_t n, const int* limbs, std::size
     std::fill(values + length, values + n, 0);
 }
 
-// The modulus of ifmaPrimes[i] in every lane.
+// The prime's modulus in every lane.
 BIGINT_IFMA Lanes lanesOf(const Prime52& prime) {
     return {_mm512_set1_epi64(static_cast<long long>(prime.p)), _mm512_set1_epi64(static_cast<long long>(2 * prime.p)),
             _mm512_set1_epi64(static_cast<long long>(prime.inverse))};
@@ -296,28 +308,21 @@ BIGINT_IFMA void convolve(std::uint64_t* row, std::uint64_t* other, std::uint64_
     const Prime52& prime = ifmaPrimes[i];
     const Lanes m = lanesOf(prime);
     const std::uint64_t* roots = rootsFor(i, false, n, scratch);
-    InRegisterLevel small[3] = {inRegisterLevel(4, roots), inRegisterLevel(2, roots), inRegisterLevel(1, roots)};
     loadLimbs(row, n, a, aLength);
-    forwardTransform(row, n, roots, small, m);
+    forwardTransform(row, n, roots, inRegisterLevels(roots), m);
     const std::uint64_t* bTransform = row;
     if (a != b || aLength != bLength) {
         loadLimbs(other, n, b, bLength);
-        forwardTransform(other, n, roots, small, m);
+        forwardTransform(other, n, roots, inRegisterLevels(roots), m);
         bTransform = other;
     }
-    // x y / R, multiplied by R^2 / n, is x y / n (the power is n^-1 R, by
-    // Fermat's x^(p - 2) = x^-1).
-    const std::uint64_t scale = prime.toMontgomery(prime.power(prime.toMontgomery(n), prime.p - 2));
-    const __m512i scales = _mm512_set1_epi64(static_cast<long long>(scale));
+    const __m512i scales = _mm512_set1_epi64(static_cast<long long>(transform::pointwiseScale(prime, n, prime.p)));
     for (std::size_t k = 0; k < n; k += 8) {
         const __m512i product = multiplyLazy(_mm512_loadu_si512(row + k), _mm512_loadu_si512(bTransform + k), m);
         _mm512_storeu_si512(row + k, multiplyLazy(product, scales, m));
     }
     roots = rootsFor(i, true, n, scratch);
-    small[0] = inRegisterLevel(4, roots);
-    small[1] = inRegisterLevel(2, roots);
-    small[2] = inRegisterLevel(1, roots);
-    inverseTransform(row, n, roots, small, m);
+    inverseTransform(row, n, roots, inRegisterLevels(roots), m);
 }
 
 // Garner's form: c = r0 + p0 y with y = (r1 - r0) / p0 mod p1 (r0 < p0 < p1
@@ -361,8 +366,6 @@ BIGINT_IFMA void reconstructTerms(std::uint64_t* r0Row, std::uint64_t* r1Row, st
 
 }  // namespace
 
-bool transformFits(std::size_t aLength, std::size_t bLength) { return aLength + bLength - 1 <= longestIfmaTransform; }
-
 void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     const std::size_t n = std::max<std::size_t>(std::bit_ceil(aLength + bLength - 1), 16);
     Scratch<std::uint64_t, 1> work(4 * n);
@@ -373,7 +376,8 @@ void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int*
     }
     reconstructTerms(residues[0], residues[1], tops, n);
     // The terms added up at their places with the carries: each sum stays
-    // below 2^61, and the carries below 2^32.
+    // below 2^61, and the carries below 2^32.  The rows hold the n >=
+    // outLength - 1 coefficients; the top limb has only the terms from below.
     const std::size_t outLength = aLength + bLength;
     std::uint64_t carry = 0;
     for (std::size_t k = 0; k < outLength; ++k) {
@@ -381,10 +385,10 @@ void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int*
         if (k < n) {
             sum += residues[0][k];
         }
-        if (k >= 1 && k - 1 < n) {
+        if (k >= 1) {
             sum += residues[1][k - 1];
         }
-        if (k >= 2 && k - 2 < n) {
+        if (k >= 2) {
             sum += tops[k - 2];
         }
         carry = sum / base;
@@ -395,7 +399,6 @@ void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int*
 #else
 
 extern const bool transformPresent = false;
-bool transformFits(std::size_t, std::size_t) { return false; }
 void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     kernels::multiplyByTransform(out, a, aLength, b, bLength);
 }

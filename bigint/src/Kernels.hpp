@@ -247,11 +247,12 @@ int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::siz
 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor);
 
 // The product by transforms with the 52-bit products of AVX-512 IFMA
-// (Avx512Transform.cpp), for lengths that transformFits; transformAvailable()
-// tells whether this machine has IFMA besides F, DQ and VL.
+// (Avx512Transform.cpp), for at most longestTransform limbs in both operands
+// together; transformAvailable() tells whether this machine has IFMA besides
+// F, DQ and VL.
 extern const bool transformPresent;
 inline bool transformAvailable() noexcept { return transformPresent; }
-bool transformFits(std::size_t aLength, std::size_t bLength);
+inline constexpr std::size_t longestTransform = std::size_t{1} << 43;
 void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 }  // namespace avx512
 

@@ -76,7 +76,8 @@ constexpr std::size_t toomThreshold = 2048;
 // again: five of a third of the length cost about 1.7 times one transform,
 // in a fraction of its memory.
 constexpr std::size_t longestChosenTransform = std::size_t{1} << 25;
-static_assert(longestChosenTransform <= longestTransform, "lengths the transforms have roots for");
+static_assert(longestChosenTransform <= longestTransform && longestChosenTransform <= avx512::longestTransform,
+              "lengths the transforms have roots for");
 
 struct TransformEstimate {
     std::size_t minimumLength;  // of the shorter operand
@@ -88,7 +89,7 @@ constexpr TransformEstimate ifmaTransform{768, 0.665};
 enum class Transform { none, scalar, ifma };
 
 Transform chooseTransform(std::size_t aLength, std::size_t bLength, bool vectorProducts) {
-    const bool ifma = vectorProducts && avx512::transformAvailable() && avx512::transformFits(aLength, bLength);
+    const bool ifma = vectorProducts && avx512::transformAvailable();
     const TransformEstimate& estimate = ifma ? ifmaTransform : wordTransform;
     if (bLength < estimate.minimumLength) {
         return Transform::none;

@@ -212,8 +212,8 @@ void loadDigits(std::uint64_t* digits, std::size_t n, const int* limbs, std::siz
     std::fill(digits + count, digits + n, 0);
 }
 
-// c mod p for the transform primes' residues r[0 .. 3) of c, as three words
-// (least significant first).
+// A coefficient made from its residues modulo the three primes, in three
+// words (least significant first).
 struct ThreeWords {
     std::uint64_t word[3];
 };
@@ -287,9 +287,7 @@ void multiplyByTransform(int* out, const int* a, std::size_t aLength, const int*
             forwardTransform(other, n, roots, modulus);
             bTransform = other;
         }
-        // x y / R, multiplied by R^2 / n, is x y / n (the power is n^-1 R,
-        // by Fermat's x^(p - 2) = x^-1).
-        const std::uint64_t scale = modulus.toMontgomery(modulus.power(modulus.toMontgomery(n), modulus.prime() - 2));
+        const std::uint64_t scale = transform::pointwiseScale(modulus, n, modulus.prime());
         for (std::size_t k = 0; k < n; ++k) {
             row[k] = modulus.multiply(modulus.multiply(row[k], bTransform[k]), scale);
         }

@@ -34,6 +34,15 @@ std::uint64_t power(const Field& field, std::uint64_t base, std::uint64_t expone
     return result;
 }
 
+// The factor of the pointwise products, R^2 / n mod p for a transform of
+// length n: with it, Montgomery's x y / R times it is x y / n, the division
+// by n of the inverse transform (n^-1 R comes as the power of n R by p - 2,
+// Fermat's x^(p - 2) = x^-1).
+template <class Field>
+std::uint64_t pointwiseScale(const Field& field, std::size_t n, std::uint64_t p) noexcept {
+    return field.toMontgomery(power(field, field.toMontgomery(n), p - 2));
+}
+
 // The levels below the top one of a table of roots, roots[h + j] = w_2h^j
 // for h = 1, 2, 4, .. top: w_2h^j is w_4h^2j, every other root of the
 // level above.

@@ -71,6 +71,39 @@ mpz_class valueOf(const std::vector<int>& limbs) { return denotedValue(limbs, tr
     return ::testing::AssertionSuccess();
 }
 
+using ProductKernel = void (*)(int*, const int*, std::size_t, const int*, std::size_t);
+
+// Runs a product kernel on a and b (b the same vector as a for a square)
+// into an output with guard limbs past its aLength + bLength, and checks that
+// those limbs make a * b and that nothing past them was written.
+::testing::AssertionResult multipliesLikeGmp(ProductKernel multiply, const std::vector<int>& a,
+                                             const std::vector<int>& b) {
+    const std::size_t length = a.size() + b.size();
+    std::vector<int> out(length + 8, -7);
+    multiply(out.data(), a.data(), a.size(), b.data(), b.size());
+    const std::vector<int> beyond(out.begin() + static_cast<std::ptrdiff_t>(length), out.end());
+    out.resize(length);
+    if (beyond != std::vector<int>(8, -7)) {
+        return ::testing::AssertionFailure() << "written past the product, lengths " << a.size() << " and " << b.size();
+    }
+    return limbsMake(out, 0, valueOf(a) * valueOf(b)) << ", lengths " << a.size() << " and " << b.size();
+}
+
+// For each pair of lengths and every limb shape of a, with b of the same
+// shape or a random one: a * b and the square a * a.
+template <std::size_t count>
+void expectEveryShapeMultipliesLikeGmp(Random& rng, const char* name, ProductKernel multiply,
+                                       const std::pair<std::size_t, std::size_t> (&lengths)[count]) {
+    for (const auto& [aLength, bLength] : lengths) {
+        for (const Shape shape : allShapes) {
+            const std::vector<int> a = makeLimbs(rng, aLength, shape);
+            const std::vector<int> b = makeLimbs(rng, bLength, rng.chance(50) ? shape : randomShape(rng));
+            EXPECT_TRUE(multipliesLikeGmp(multiply, a, b)) << name << ", shape " << static_cast<int>(shape);
+            EXPECT_TRUE(multipliesLikeGmp(multiply, a, a)) << name << " square, shape " << static_cast<int>(shape);
+        }
+    }
+}
+
 using SumKernel = int (*)(int*, const int*, std::size_t, const int*, std::size_t);
 
 // Runs a sum (sign 1) or difference (sign -1) kernel with its output apart
@@ -197,19 +230,11 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
         GTEST_SKIP() << "this machine has no AVX-512";
     }
     Random rng = seededRandom();
-    const auto check = [](const std::vector<int>& a, const std::vector<int>& b) {
-        const std::size_t length = a.size() + b.size();
-        std::vector<int> out(length + 8, -7);
-        kernels::avx512::multiply(out.data(), a.data(), a.size(), b.data(), b.size());
-        const std::vector<int> beyond(out.begin() + static_cast<std::ptrdiff_t>(length), out.end());
-        out.resize(length);
-        EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b))) << "lengths " << a.size() << " and " << b.size();
-        EXPECT_EQ(beyond, std::vector<int>(8, -7)) << "written past the product, lengths " << a.size() << " and "
-                                                   << b.size();
-    };
     for (std::size_t aLength : kernelLengths()) {
         for (std::size_t bLength = 1; bLength <= kernels::avx512::maxShortLength; ++bLength) {
-            check(makeLimbs(rng, aLength, randomShape(rng)), makeLimbs(rng, bLength, randomShape(rng)));
+            const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
+            const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
+            EXPECT_TRUE(multipliesLikeGmp(kernels::avx512::multiply, a, b));
         }
     }
 }
@@ -218,7 +243,7 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
 // version reaches only one of them on any machine.
 const struct {
     const char* name;
-    void (*multiply)(int*, const int*, std::size_t, const int*, std::size_t);
+    ProductKernel multiply;
 } productVersions[] = {{"portable", kernels::portable::multiply}, {"dispatched", kernels::multiply}};
 
 // Whole products, both versions, around the lengths where the base cases
@@ -233,15 +258,10 @@ TEST(Products, BothVersionsMatchGmp) {
             for (std::size_t bLength : lengths) {
                 const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
                 const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
-                std::vector<int> out(aLength + bLength, -7);
-                version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
-                EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
-                    << version.name << ", lengths " << aLength << " and " << bLength;
+                EXPECT_TRUE(multipliesLikeGmp(version.multiply, a, b)) << version.name;
             }
             const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
-            std::vector<int> square(2 * aLength, -7);
-            version.multiply(square.data(), a.data(), aLength, a.data(), aLength);
-            EXPECT_TRUE(limbsMake(square, 0, valueOf(a) * valueOf(a))) << version.name << " square, length " << aLength;
+            EXPECT_TRUE(multipliesLikeGmp(version.multiply, a, a)) << version.name << " square";
         }
     }
 }
@@ -259,21 +279,7 @@ TEST(Products, ThreeWaySplitMatchesGmp) {
         {2047, 2047}, {2048, 2048}, {2049, 2048}, {2050, 2050}, {3000, 2999}, {3000, 2001},
         {3000, 2000}, {3073, 3072}, {4097, 4096}, {6145, 6145}, {6145, 4099}};
     for (const auto& version : productVersions) {
-        for (const auto& [aLength, bLength] : lengths) {
-            for (const Shape shape : allShapes) {
-                const std::vector<int> a = makeLimbs(rng, aLength, shape);
-                const std::vector<int> b = makeLimbs(rng, bLength, rng.chance(50) ? shape : randomShape(rng));
-                std::vector<int> out(aLength + bLength, -7);
-                version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
-                EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
-                    << version.name << ", lengths " << aLength << " and " << bLength << ", shape "
-                    << static_cast<int>(shape);
-                std::vector<int> square(2 * aLength, -7);
-                version.multiply(square.data(), a.data(), aLength, a.data(), aLength);
-                EXPECT_TRUE(limbsMake(square, 0, valueOf(a) * valueOf(a)))
-                    << version.name << " square, length " << aLength << ", shape " << static_cast<int>(shape);
-            }
-        }
+        expectEveryShapeMultipliesLikeGmp(rng, version.name, version.multiply, lengths);
     }
 }
 
@@ -288,7 +294,7 @@ TEST(Products, ThreeWaySplitMatchesGmp) {
 const struct {
     const char* name;
     bool (*available)();
-    void (*multiply)(int*, const int*, std::size_t, const int*, std::size_t);
+    ProductKernel multiply;
 } transformVersions[] = {{"64-bit", [] { return true; }, kernels::multiplyByTransform},
                          {"IFMA", kernels::avx512::transformAvailable, kernels::avx512::multiplyByTransform}};
 
@@ -301,25 +307,7 @@ TEST(Products, TransformsMatchGmp) {
         if (!version.available()) {
             continue;
         }
-        for (const auto& [aLength, bLength] : lengths) {
-            for (const Shape shape : allShapes) {
-                const std::vector<int> a = makeLimbs(rng, aLength, shape);
-                const std::vector<int> b = makeLimbs(rng, bLength, rng.chance(50) ? shape : randomShape(rng));
-                std::vector<int> out(aLength + bLength + 8, -7);
-                version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
-                EXPECT_EQ(std::vector<int>(out.begin() + static_cast<std::ptrdiff_t>(aLength + bLength), out.end()),
-                          std::vector<int>(8, -7))
-                    << version.name << ": written past the product, lengths " << aLength << " and " << bLength;
-                out.resize(aLength + bLength);
-                EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
-                    << version.name << ", lengths " << aLength << " and " << bLength << ", shape "
-                    << static_cast<int>(shape);
-                std::vector<int> square(2 * aLength, -7);
-                version.multiply(square.data(), a.data(), aLength, a.data(), aLength);
-                EXPECT_TRUE(limbsMake(square, 0, valueOf(a) * valueOf(a)))
-                    << version.name << " square, length " << aLength << ", shape " << static_cast<int>(shape);
-            }
-        }
+        expectEveryShapeMultipliesLikeGmp(rng, version.name, version.multiply, lengths);
     }
 }
 
@@ -337,10 +325,7 @@ TEST(Products, TransformsAtRandomLengthsMatchGmp) {
             const auto bLength = static_cast<std::size_t>(rng.chance(25) ? rng.between(1, 40) : rng.between(1, 3000));
             const std::vector<int> a = makeLimbs(rng, aLength, randomShape(rng));
             const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
-            std::vector<int> out(aLength + bLength, -7);
-            version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
-            EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
-                << version.name << ", lengths " << aLength << " and " << bLength;
+            EXPECT_TRUE(multipliesLikeGmp(version.multiply, a, b)) << version.name;
         }
     }
 }
@@ -359,11 +344,8 @@ TEST(Products, LongProductsMatchGmp) {
             for (const Shape shape : {Shape::random, Shape::allMax, Shape::maxOrZero}) {
                 const std::vector<int> a = makeLimbs(rng, aLength, shape);
                 const std::vector<int> b = makeLimbs(rng, bLength, randomShape(rng));
-                std::vector<int> out(aLength + bLength, -7);
-                version.multiply(out.data(), a.data(), aLength, b.data(), bLength);
-                EXPECT_TRUE(limbsMake(out, 0, valueOf(a) * valueOf(b)))
-                    << version.name << ", lengths " << aLength << " and " << bLength << ", shape "
-                    << static_cast<int>(shape);
+                EXPECT_TRUE(multipliesLikeGmp(version.multiply, a, b))
+                    << version.name << ", shape " << static_cast<int>(shape);
             }
         }
     }
