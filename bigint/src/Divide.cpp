@@ -558,12 +558,15 @@ void divideBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::s
 // length, so the bound is small; it is 0 when the blocks left no such step,
 // and then the quotient is exact.  Every value written is a quotient made
 // exactly, or C^m - 1, so the m digits always hold it.
+//
+// A block whose quotient is shorter than its divisor takes the basic step at
+// every length, also below the recursion's threshold, where its m quotient
+// digits then come from the loop over the top m digits of V instead of all
+// n: `a / b` of 2n by n limbs took 0.81-0.93 of the time at 24 to 44 limbs
+// (4.00 times GMP's at 44 before, 3.34 after) and 0.94-0.99 at 48 to 200
+// (a harness, six pairs a length, the best of seven rounds each).
 std::uint64_t approximateBlock(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n,
                                std::uint64_t* q, std::uint64_t* scratch, int* limbScratch) {
-    if (m < recursionThreshold || n < recursionThreshold) {
-        divideDigits(u, m, v, n, q);
-        return 0;
-    }
     if (m < n) {
         const std::size_t k = n - m;
         if (compareDigits(u + n, v + k, m) < 0) {
@@ -571,6 +574,10 @@ std::uint64_t approximateBlock(std::uint64_t* u, std::size_t m, const std::uint6
         }
         std::fill(q, q + m, baseSquared - 1);
         return 2;
+    }
+    if (m < recursionThreshold || n < recursionThreshold) {
+        divideDigits(u, m, v, n, q);
+        return 0;
     }
     // Steps R2 and R3 with the lowest block approximated.
     const std::size_t low = divideUpperBlocks(u, m, v, n, q, scratch, limbScratch);
