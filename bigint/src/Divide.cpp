@@ -148,6 +148,10 @@ using kernels::uint128;
 // best had been 16 limbs, which is 8 digits.
 constexpr std::size_t recursionThreshold = 12;
 
+// Divisors of up to this many limbs, below 10^54 < 2^180, go by long
+// division with the remainder in three words (see ThreeWordDivisor).
+constexpr std::size_t threeWordLimbs = 6;
+
 // An estimate of floor(p / C) for p < 2C^2 (C = 10^18), by multiplication:
 // x = floor(p / 2^59) is below 2^62, and with reciprocal = floor(2^123 / C)
 // the high word of x * reciprocal is at most floor(p / C) and above
@@ -229,10 +233,135 @@ public:
         return digit;
     }
 
+    // Whether rest * C + next, for rest below 2^64, is below D; rest becomes
+    // it if so.  So the top two digits can be taken (see longDivision).
+    static constexpr std::size_t leadingDigits = 2;
+    BIGINT_INLINE bool takes(uint128& rest, std::uint64_t next) const {
+        const uint128 value = rest * baseSquared + next;
+        if (value >= divisor_) {
+            return false;
+        }
+        rest = value;
+        return true;
+    }
+
 private:
     uint128 divisor_;
     std::uint64_t top_;  // T, or D below 2^64
     unsigned shift_;     // t, or 0 below 2^64
+};
+
+// A value below 2^192 in three words, the lowest first.
+struct ThreeWords {
+    std::uint64_t word[3];
+};
+
+// The same for a divisor of five or six limbs, 10^36 <= D < 10^54 < 2^180,
+// by the estimate of the wide steps above: with t = bitlength(D) - 64
+// (56 to 116) and T = floor(D / 2^t), qhat = floor(floor(N / 2^t) / T) is q
+// or q + 1 for the same reasons.  N = R * C + u is below D * C < 2^240, four
+// words, of which floor(N / 2^t) < (T + 1) * C < 2^124 takes the two that
+// start at bit t; N - qhat * D lies in (-D, D), below 2^180 in magnitude,
+// and is computed modulo 2^192.  In place of algorithm D, its normalisation
+// and its digits, and for divideLarge without the operands' views: a / b and
+// a % b by divisors of five and six limbs took 0.51-0.66 of the time for
+// dividends of 7 to 200 limbs (1.4-1.9 times GMP's instead of 2.3-3.7),
+// intSqrt at 16 and 24 limbs 0.76 and 0.87 (a harness, six pairs a shape,
+// the best of seven rounds each).
+class ThreeWordDivisor {
+public:
+    BIGINT_INLINE ThreeWordDivisor(const int* limbs, std::size_t length) : divisor_{} {
+        for (std::size_t i = length; i-- > 0;) {
+            std::uint64_t carry = static_cast<std::uint32_t>(limbs[i]);
+            for (std::uint64_t& word : divisor_.word) {
+                const uint128 product = uint128{word} * base + carry;
+                word = static_cast<std::uint64_t>(product);
+                carry = static_cast<std::uint64_t>(product >> 64);
+            }
+        }
+        const unsigned bits = divisor_.word[2] != 0 ? 192 - static_cast<unsigned>(std::countl_zero(divisor_.word[2]))
+                                                    : 128 - static_cast<unsigned>(std::countl_zero(divisor_.word[1]));
+        const unsigned shift = bits - 64;
+        wordShift_ = shift / 64;
+        bitShift_ = shift % 64;
+        top_ = wordShift_ == 0 ? shiftRight(divisor_.word[1], divisor_.word[0])
+                               : shiftRight(divisor_.word[2], divisor_.word[1]);
+    }
+
+    // As WideDivisor's, for rest below 2^120 (two digits), so that rest * C
+    // + next fits in three words: the top three digits can be taken.
+    static constexpr std::size_t leadingDigits = 3;
+    BIGINT_INLINE bool takes(ThreeWords& rest, std::uint64_t next) const {
+        std::uint64_t value[4];
+        timesBasePlus(rest, next, value);
+        if (!below(value)) {
+            return false;
+        }
+        std::copy(value, value + 3, rest.word);
+        return true;
+    }
+
+    // The digit floor((rest * C + next) / D) for rest < D; rest becomes the
+    // remainder.
+    BIGINT_INLINE std::uint64_t step(ThreeWords& rest, std::uint64_t next) const {
+        std::uint64_t value[4];
+        timesBasePlus(rest, next, value);
+        const std::uint64_t* window = value + wordShift_;
+        std::uint64_t ignored;
+        std::uint64_t digit =
+            divide128By64(shiftRight(window[2], window[1]), shiftRight(window[1], window[0]), top_, ignored);
+        // N - digit * D, modulo 2^192.
+        uint128 product = uint128{digit} * divisor_.word[0];
+        std::uint64_t borrow = 0;
+        rest.word[0] = subtractWord(value[0], static_cast<std::uint64_t>(product), borrow);
+        product = uint128{digit} * divisor_.word[1] + (product >> 64);
+        rest.word[1] = subtractWord(value[1], static_cast<std::uint64_t>(product), borrow);
+        rest.word[2] = value[2] - (digit * divisor_.word[2] + static_cast<std::uint64_t>(product >> 64)) - borrow;
+        if ((rest.word[2] >> 63) != 0) {
+            std::uint64_t carry = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const uint128 sum = uint128{rest.word[k]} + divisor_.word[k] + carry;
+                rest.word[k] = static_cast<std::uint64_t>(sum);
+                carry = static_cast<std::uint64_t>(sum >> 64);
+            }
+            --digit;
+        }
+        return digit;
+    }
+
+private:
+    // rest * C + next in four words.
+    BIGINT_INLINE static void timesBasePlus(const ThreeWords& rest, std::uint64_t next, std::uint64_t (&value)[4]) {
+        std::uint64_t carry = next;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const uint128 product = uint128{rest.word[k]} * baseSquared + carry;
+            value[k] = static_cast<std::uint64_t>(product);
+            carry = static_cast<std::uint64_t>(product >> 64);
+        }
+        value[3] = carry;
+    }
+    BIGINT_INLINE bool below(const std::uint64_t* value) const {
+        for (std::size_t k = 3; k-- > 0;) {
+            if (value[k] != divisor_.word[k]) {
+                return value[k] < divisor_.word[k];
+            }
+        }
+        return false;
+    }
+    BIGINT_INLINE static std::uint64_t subtractWord(std::uint64_t a, std::uint64_t b, std::uint64_t& borrow) {
+        const std::uint64_t difference = a - b - borrow;
+        borrow = (a < b) | ((a - b) < borrow);
+        return difference;
+    }
+    // The low word of (high * 2^64 + low) / 2^bitShift_.
+    BIGINT_INLINE std::uint64_t shiftRight(std::uint64_t high, std::uint64_t low) const {
+        return bitShift_ == 0 ? low : shiftRightWords(high, low, bitShift_);
+    }
+
+    ThreeWords divisor_;
+    std::uint64_t top_;   // T
+    unsigned wordShift_;  // t = 64 * wordShift_ + bitShift_
+    unsigned bitShift_;
 };
 
 // pairs[0 .. count-1] = the digits of base C of factor times the limbs with
@@ -585,8 +714,9 @@ std::uint64_t approximateBlock(std::uint64_t* u, std::size_t m, const std::uint6
 }
 
 // Long division of a magnitude in normal form, the count limbs at u, by a
-// divisor below 10^36 (see WideDivisor), a digit of C = 10^18 at a time from
-// the top, in place of algorithm D and its normalisation.
+// divisor of up to six limbs (see WideDivisor and ThreeWordDivisor), a digit
+// of C = 10^18 at a time from the top, in place of algorithm D and its
+// normalisation.  step(rest, next) makes a digit of the quotient;
 // quotientDigit(j, digit) takes the quotient's digits j = (count + 1) / 2 - 1
 // down to 0; the remainder is returned.  A top digit below the divisor is the
 // first remainder, with quotient digit 0, as every digit is for a divisor of
@@ -598,38 +728,41 @@ std::uint64_t approximateBlock(std::uint64_t* u, std::size_t m, const std::uint6
 // 0.82 of the time with the suite's operands, whose top four limbs are
 // below the divisor, and 0.93 on average over 16 random pairs; 1.03 of it
 // at 6 by 3 limbs when the test fails (a harness, the best of seven).
+template <class Rest, class Divisor, class Step, class QuotientDigit>
+BIGINT_INLINE Rest longDivision(const int* u, std::size_t count, const Divisor& divisor, Step step,
+                                QuotientDigit quotientDigit) {
+    const auto limb = [u](std::size_t k) { return std::uint64_t{static_cast<std::uint32_t>(u[k])}; };
+    std::size_t j = (count - 1) / 2;
+    const std::uint64_t top = count % 2 != 0 ? limb(count - 1) : limb(count - 1) * base + limb(count - 2);
+    Rest rest{};
+    if (divisor.takes(rest, top)) {
+        quotientDigit(j, 0);
+        for (std::size_t taken = 1;
+             taken < Divisor::leadingDigits && j > 0 && divisor.takes(rest, limb(2 * j - 1) * base + limb(2 * j - 2));
+             ++taken) {
+            quotientDigit(--j, 0);
+        }
+    } else {
+        quotientDigit(j, step(rest, top));
+    }
+    while (j-- > 0) {
+        quotientDigit(j, step(rest, limb(2 * j + 1) * base + limb(2 * j)));
+    }
+    return rest;
+}
+
 template <class QuotientDigit>
 BIGINT_INLINE uint128 divideByWide(const int* u, std::size_t count, const WideDivisor& divisor,
                                    QuotientDigit quotientDigit) {
-    const auto limb = [u](std::size_t k) { return std::uint64_t{static_cast<std::uint32_t>(u[k])}; };
-    const auto run = [&](auto step) {
-        std::size_t j = (count - 1) / 2;
-        const std::uint64_t top = count % 2 != 0 ? limb(count - 1) : limb(count - 1) * base + limb(count - 2);
-        uint128 rest = 0;
-        if (top < divisor.value()) {
-            rest = top;
-            quotientDigit(j, 0);
-            // The top two digits too, when they are below the divisor.
-            if (j > 0) {
-                const uint128 both = rest * baseSquared + (limb(2 * j - 1) * base + limb(2 * j - 2));
-                if (both < divisor.value()) {
-                    rest = both;
-                    quotientDigit(--j, 0);
-                }
-            }
-        } else {
-            quotientDigit(j, step(rest, top));
-        }
-        while (j-- > 0) {
-            quotientDigit(j, step(rest, limb(2 * j + 1) * base + limb(2 * j)));
-        }
-        return rest;
-    };
     // One loop for each kind of step, so that the kind is not tested at every digit.
     if (divisor.narrow()) {
-        return run([&divisor](uint128& rest, std::uint64_t next) { return divisor.narrowStep(rest, next); });
+        return longDivision<uint128>(
+            u, count, divisor, [&divisor](uint128& rest, std::uint64_t next) { return divisor.narrowStep(rest, next); },
+            quotientDigit);
     }
-    return run([&divisor](uint128& rest, std::uint64_t next) { return divisor.wideStep(rest, next); });
+    return longDivision<uint128>(
+        u, count, divisor, [&divisor](uint128& rest, std::uint64_t next) { return divisor.wideStep(rest, next); },
+        quotientDigit);
 }
 
 // The same with the quotient's (count + 1) / 2 digits written to q.
@@ -649,6 +782,29 @@ void splitRest(uint128 rest, std::uint64_t (&restDigits)[2]) {
     }
     restDigits[0] = low;
     restDigits[1] = high;
+}
+
+// The three digits of a remainder below 10^54 = C^3 in three words, whose
+// top word is below 2^52 < C: two divisions give the low digit and the
+// quotient below C^2, and a third splits that.
+void splitRest(const ThreeWords& rest, std::uint64_t (&restDigits)[3]) {
+    std::uint64_t high;
+    const std::uint64_t quotientHigh = divide128By64(rest.word[2], rest.word[1], baseSquared, high);
+    const std::uint64_t quotientLow = divide128By64(high, rest.word[0], baseSquared, restDigits[0]);
+    restDigits[2] = divide128By64(quotientHigh, quotientLow, baseSquared, restDigits[1]);
+}
+
+// The magnitude u[0 .. count) divided by v[0 .. n), five or six limbs, both
+// in normal form: the quotient's (count + 1) / 2 digits to q and the
+// remainder's three to rest.
+constexpr std::size_t quotientDigitsOnStack = 8;
+void divideByThreeWords(const int* u, std::size_t count, const int* v, std::size_t n, std::uint64_t* q,
+                        std::uint64_t (&rest)[3]) {
+    const ThreeWordDivisor divisor(v, n);
+    splitRest(longDivision<ThreeWords>(
+                  u, count, divisor, [&divisor](ThreeWords& r, std::uint64_t next) { return divisor.step(r, next); },
+                  [q](std::size_t j, std::uint64_t digit) { q[j] = digit; }),
+              rest);
 }
 
 void storeResult(InfInt& result, std::size_t length, bool negative) {
@@ -731,6 +887,18 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
         }
         return;
     }
+    if (n <= threeWordLimbs) {
+        kernels::Scratch<std::uint64_t, quotientDigitsOnStack> digits((uLength + 1) / 2);
+        std::uint64_t restDigits[3];
+        divideByThreeWords(u, uLength, v, n, digits.data(), restDigits);
+        if (quotient != nullptr) {
+            kernels::toLimbs(quotient, uLength - n + 1, digits.data());
+        }
+        if (remainder != nullptr) {
+            kernels::toLimbs(remainder, n, restDigits);
+        }
+        return;
+    }
     if (n >= 2 * (uLength - n + 3)) {
         divideByTop(u, uLength, v, n, quotient, remainder);
         return;
@@ -802,6 +970,21 @@ InfInt InfInt::divideLarge(const InfInt& a, const InfInt& b, bool remainder) {
         return remainder ? remainderByWide(u, a.limbs.size(), divisor, a.isNegative())
                          : quotientByWide(u, a.limbs.size(), divisor, a.isNegative() != b.isNegative());
     }
+    if (const std::size_t n = b.limbs.size(); n > shortLimbs && n <= threeWordLimbs && isNormal(a) && isNormal(b)) {
+        // As kernels::divide would, without the operands' views and the
+        // result's limbs made apart.
+        const std::size_t count = a.limbs.size();
+        const int* u = std::as_const(a.limbs).data();
+        const int* v = std::as_const(b.limbs).data();
+        if (kernels::compare(u, count, v, n) < 0) {
+            return remainder ? a : InfInt();
+        }
+        kernels::Scratch<std::uint64_t, quotientDigitsOnStack> digits((count + 1) / 2);
+        std::uint64_t rest[3];
+        divideByThreeWords(u, count, v, n, digits.data(), rest);
+        return remainder ? digitsValue(rest, 3, a.isNegative())
+                         : digitsValue(digits.data(), (count + 1) / 2, a.isNegative() != b.isNegative());
+    }
     const Operand u(a);
     const Operand v(b);
     InfInt result{Empty{}};
@@ -839,19 +1022,23 @@ InfInt InfInt::quotientByWide(const int* u, std::size_t count, Wide divisor, boo
     kernels::Scratch<std::uint64_t, shortLimbs> quotientDigits(digits);
     std::uint64_t* q = quotientDigits.data();
     divideByWide(u, count, WideDivisor(divisor), q);
-    std::size_t length = digits;
-    while (length > 2 && q[length - 1] == 0) {
+    return digitsValue(q, digits, negative);
+}
+
+InfInt InfInt::digitsValue(const std::uint64_t* digits, std::size_t count, bool negative) {
+    std::size_t length = count;
+    while (length > 2 && digits[length - 1] == 0) {
         --length;
     }
     if (length <= 2) {
-        InfInt quotient{Empty{}};
-        quotient.setMagnitudeWide(Wide{length > 1 ? q[1] : 0} * baseSquared + q[0], negative);
-        return quotient;
+        InfInt value{Empty{}};
+        value.setMagnitudeWide(Wide{length > 1 ? digits[1] : 0} * baseSquared + digits[0], negative);
+        return value;
     }
     // At least C^2 = 10^36: five limbs or more, on a block of their own.
-    const auto limbCount = static_cast<std::uint32_t>(2 * length - (q[length - 1] < base ? 1 : 0));
+    const auto limbCount = static_cast<std::uint32_t>(2 * length - (digits[length - 1] < base ? 1 : 0));
     int* block = LimbVector::newBlock(limbCount);
-    kernels::toLimbs(block, limbCount, q);
+    kernels::toLimbs(block, limbCount, digits);
     return wideOnBlock(block, limbCount, negative);
 }
 

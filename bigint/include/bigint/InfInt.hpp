@@ -1153,6 +1153,9 @@ private:
     // zero.
     static InfInt quotientByWide(const int* u, std::size_t count, Wide divisor, bool negative);
     static InfInt remainderByWide(const int* u, std::size_t count, Wide divisor, bool negative) noexcept;
+    // The value of count digits of 10^18, the lowest first, with the sign
+    // negative unless it is zero.
+    static InfInt digitsValue(const std::uint64_t* digits, std::size_t count, bool negative);
     // Returned by value, so that the inline callers never hand out the
     // address of their result, which lets the compiler keep short results
     // in registers.  remainderLarge takes the remainder by digits where
