@@ -10,11 +10,13 @@
 // limbs (below 10^36 < 2^120) is long division by digits of 10^18, one
 // 128-by-64-bit division a digit, whatever the dividend's length (see
 // divideByWide); the header sends a dividend held on the heap with a note
-// straight there.  A dividend of smaller magnitude than the divisor gives
-// quotient 0 and remainder u.  A divisor more than twice as long as the
-// quotient needs gives the quotient from the top limbs of both, and the
-// remainder as u - q v (see divideByTop): a long division would pass over
-// the whole divisor for every digit of the quotient.
+// straight there.  So is a divisor of five to eight limbs (below 10^72 <
+// 2^240), with the remainder in three or four words (see WordDivisor).  A
+// dividend of smaller magnitude than the divisor gives quotient 0 and
+// remainder u.  A divisor more than twice as long as the quotient needs
+// gives the quotient from the top limbs of both, and the remainder as
+// u - q v (see divideByTop): a long division would pass over the whole
+// divisor for every digit of the quotient.
 //
 // Longer divisors use Knuth's algorithm D (The Art of Computer Programming,
 // vol. 2, 4.3.1), which finds each quotient digit from an estimate that is
@@ -128,6 +130,7 @@
 #include <algorithm>
 #include <bit>
 #include <iostream>
+#include <type_traits>
 #include <utility>
 
 namespace bigint {
@@ -148,9 +151,11 @@ using kernels::uint128;
 // best had been 16 limbs, which is 8 digits.
 constexpr std::size_t recursionThreshold = 12;
 
-// Divisors of up to this many limbs, below 10^54 < 2^180, go by long
-// division with the remainder in three words (see ThreeWordDivisor).
-constexpr std::size_t threeWordLimbs = 6;
+// Divisors of up to this many limbs, below 10^72 < 2^240, go by long
+// division with the remainder in three or four words (see WordDivisor).
+constexpr std::size_t wordDivisorLimbs = 8;
+
+
 
 // An estimate of floor(p / C) for p < 2C^2 (C = 10^18), by multiplication:
 // x = floor(p / 2^59) is below 2^62, and with reciprocal = floor(2^123 / C)
@@ -251,26 +256,33 @@ private:
     unsigned shift_;     // t, or 0 below 2^64
 };
 
-// A value below 2^192 in three words, the lowest first.
-struct ThreeWords {
-    std::uint64_t word[3];
+// A value in `count` words, the lowest first.
+template <std::size_t count>
+struct Words {
+    std::uint64_t word[count];
 };
 
-// The same for a divisor of five or six limbs, 10^36 <= D < 10^54 < 2^180,
-// by the estimate of the wide steps above: with t = bitlength(D) - 64
-// (56 to 116) and T = floor(D / 2^t), qhat = floor(floor(N / 2^t) / T) is q
-// or q + 1 for the same reasons.  N = R * C + u is below D * C < 2^240, four
-// words, of which floor(N / 2^t) < (T + 1) * C < 2^124 takes the two that
-// start at bit t; N - qhat * D lies in (-D, D), below 2^180 in magnitude,
-// and is computed modulo 2^192.  In place of algorithm D, its normalisation
-// and its digits, and for divideLarge without the operands' views: a / b and
-// a % b by divisors of five and six limbs took 0.51-0.66 of the time for
-// dividends of 7 to 200 limbs (1.4-1.9 times GMP's instead of 2.3-3.7),
-// intSqrt at 16 and 24 limbs 0.76 and 0.87 (a harness, six pairs a shape,
-// the best of seven rounds each).
-class ThreeWordDivisor {
+// The same for a divisor of five to eight limbs, 10^36 <= D < 10^72 < 2^240,
+// held in W = 3 or 4 words (see wordsOfDivisor), by the estimate of the wide
+// steps above: with t = bitlength(D) - 64 (56 to 176) and T = floor(D / 2^t),
+// qhat = floor(floor(N / 2^t) / T) is q or q + 1 for the same reasons.
+// N = R * C + u is below D * C, W + 1 words, of which floor(N / 2^t) <
+// (T + 1) * C < 2^124 takes the two that start at bit t; N - qhat * D lies
+// in (-D, D), below 2^240 in magnitude, and is computed modulo 2^(64 W).
+// In place of algorithm D, its normalisation and its digits, and for
+// divideLarge without the operands' views: a / b and a % b by divisors of
+// five and six limbs took 0.51-0.66 of the time for dividends of 7 to 200
+// limbs (1.4-2.1 times GMP's instead of 2.3-4.5), intSqrt at 16 and 24 limbs
+// 0.76 and 0.87; by divisors of seven and eight limbs 0.63-0.94 for
+// dividends of 9 to 200 limbs, but for 10 by 8 limbs (1.02-1.05; a harness,
+// six pairs a shape, the best of seven rounds each).  Quotients of a limb or
+// two of those that divideByTop can make go there (preferTop).
+template <std::size_t W>
+class WordDivisor {
 public:
-    BIGINT_INLINE ThreeWordDivisor(const int* limbs, std::size_t length) : divisor_{} {
+    using Rest = Words<W>;
+
+    BIGINT_INLINE WordDivisor(const int* limbs, std::size_t length) : divisor_{} {
         for (std::size_t i = length; i-- > 0;) {
             std::uint64_t carry = static_cast<std::uint32_t>(limbs[i]);
             for (std::uint64_t& word : divisor_.word) {
@@ -279,50 +291,54 @@ public:
                 carry = static_cast<std::uint64_t>(product >> 64);
             }
         }
-        const unsigned bits = divisor_.word[2] != 0 ? 192 - static_cast<unsigned>(std::countl_zero(divisor_.word[2]))
-                                                    : 128 - static_cast<unsigned>(std::countl_zero(divisor_.word[1]));
-        const unsigned shift = bits - 64;
+        std::size_t top = W - 1;
+        while (divisor_.word[top] == 0) {
+            --top;
+        }
+        const std::size_t shift = 64 * top - static_cast<std::size_t>(std::countl_zero(divisor_.word[top]));
         wordShift_ = shift / 64;
-        bitShift_ = shift % 64;
-        top_ = wordShift_ == 0 ? shiftRight(divisor_.word[1], divisor_.word[0])
-                               : shiftRight(divisor_.word[2], divisor_.word[1]);
+        bitShift_ = static_cast<unsigned>(shift % 64);
+        top_ = shiftRight(divisor_.word[wordShift_ + 1], divisor_.word[wordShift_]);
     }
 
-    // As WideDivisor's, for rest below 2^120 (two digits), so that rest * C
-    // + next fits in three words: the top three digits can be taken.
-    static constexpr std::size_t leadingDigits = 3;
-    BIGINT_INLINE bool takes(ThreeWords& rest, std::uint64_t next) const {
-        std::uint64_t value[4];
+    // As WideDivisor's, for any rest below D.  The top W digits are taken
+    // when they are below D (below C^W, so in W words).
+    static constexpr std::size_t leadingDigits = W;
+    BIGINT_INLINE bool takes(Rest& rest, std::uint64_t next) const {
+        std::uint64_t value[W + 1];
         timesBasePlus(rest, next, value);
-        if (!below(value)) {
+        if (value[W] != 0 || !below(value)) {
             return false;
         }
-        std::copy(value, value + 3, rest.word);
+        std::copy(value, value + W, rest.word);
         return true;
     }
 
     // The digit floor((rest * C + next) / D) for rest < D; rest becomes the
     // remainder.
-    BIGINT_INLINE std::uint64_t step(ThreeWords& rest, std::uint64_t next) const {
-        std::uint64_t value[4];
+    BIGINT_INLINE std::uint64_t step(Rest& rest, std::uint64_t next) const {
+        std::uint64_t value[W + 1];
         timesBasePlus(rest, next, value);
         const std::uint64_t* window = value + wordShift_;
         std::uint64_t ignored;
         std::uint64_t digit =
             divide128By64(shiftRight(window[2], window[1]), shiftRight(window[1], window[0]), top_, ignored);
-        // N - digit * D, modulo 2^192.
-        uint128 product = uint128{digit} * divisor_.word[0];
+        // N - digit * D, modulo 2^(64 W).
+        std::uint64_t carry = 0;
         std::uint64_t borrow = 0;
-        rest.word[0] = subtractWord(value[0], static_cast<std::uint64_t>(product), borrow);
-        product = uint128{digit} * divisor_.word[1] + (product >> 64);
-        rest.word[1] = subtractWord(value[1], static_cast<std::uint64_t>(product), borrow);
-        rest.word[2] = value[2] - (digit * divisor_.word[2] + static_cast<std::uint64_t>(product >> 64)) - borrow;
-        if ((rest.word[2] >> 63) != 0) {
-            std::uint64_t carry = 0;
-            for (std::size_t k = 0; k < 3; ++k) {
-                const uint128 sum = uint128{rest.word[k]} + divisor_.word[k] + carry;
+        for (std::size_t k = 0; k < W; ++k) {
+            const uint128 product = uint128{digit} * divisor_.word[k] + carry;
+            carry = static_cast<std::uint64_t>(product >> 64);
+            const uint128 difference = uint128{value[k]} - static_cast<std::uint64_t>(product) - borrow;
+            rest.word[k] = static_cast<std::uint64_t>(difference);
+            borrow = static_cast<std::uint64_t>(difference >> 64) & 1;
+        }
+        if ((rest.word[W - 1] >> 63) != 0) {
+            std::uint64_t overflow = 0;
+            for (std::size_t k = 0; k < W; ++k) {
+                const uint128 sum = uint128{rest.word[k]} + divisor_.word[k] + overflow;
                 rest.word[k] = static_cast<std::uint64_t>(sum);
-                carry = static_cast<std::uint64_t>(sum >> 64);
+                overflow = static_cast<std::uint64_t>(sum >> 64);
             }
             --digit;
         }
@@ -330,37 +346,33 @@ public:
     }
 
 private:
-    // rest * C + next in four words.
-    BIGINT_INLINE static void timesBasePlus(const ThreeWords& rest, std::uint64_t next, std::uint64_t (&value)[4]) {
+    // rest * C + next in W + 1 words.
+    BIGINT_INLINE static void timesBasePlus(const Rest& rest, std::uint64_t next, std::uint64_t (&value)[W + 1]) {
         std::uint64_t carry = next;
-        for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < W; ++k) {
             const uint128 product = uint128{rest.word[k]} * baseSquared + carry;
             value[k] = static_cast<std::uint64_t>(product);
             carry = static_cast<std::uint64_t>(product >> 64);
         }
-        value[3] = carry;
+        value[W] = carry;
     }
+    // Whether the low W words of value are below D.
     BIGINT_INLINE bool below(const std::uint64_t* value) const {
-        for (std::size_t k = 3; k-- > 0;) {
+        for (std::size_t k = W; k-- > 0;) {
             if (value[k] != divisor_.word[k]) {
                 return value[k] < divisor_.word[k];
             }
         }
         return false;
     }
-    BIGINT_INLINE static std::uint64_t subtractWord(std::uint64_t a, std::uint64_t b, std::uint64_t& borrow) {
-        const std::uint64_t difference = a - b - borrow;
-        borrow = (a < b) | ((a - b) < borrow);
-        return difference;
-    }
     // The low word of (high * 2^64 + low) / 2^bitShift_.
     BIGINT_INLINE std::uint64_t shiftRight(std::uint64_t high, std::uint64_t low) const {
         return bitShift_ == 0 ? low : shiftRightWords(high, low, bitShift_);
     }
 
-    ThreeWords divisor_;
-    std::uint64_t top_;   // T
-    unsigned wordShift_;  // t = 64 * wordShift_ + bitShift_
+    Rest divisor_;
+    std::uint64_t top_;       // T
+    std::size_t wordShift_;   // t = 64 * wordShift_ + bitShift_
     unsigned bitShift_;
 };
 
@@ -714,7 +726,7 @@ std::uint64_t approximateBlock(std::uint64_t* u, std::size_t m, const std::uint6
 }
 
 // Long division of a magnitude in normal form, the count limbs at u, by a
-// divisor of up to six limbs (see WideDivisor and ThreeWordDivisor), a digit
+// divisor of up to eight limbs (see WideDivisor and WordDivisor), a digit
 // of C = 10^18 at a time from the top, in place of algorithm D and its
 // normalisation.  step(rest, next) makes a digit of the quotient;
 // quotientDigit(j, digit) takes the quotient's digits j = (count + 1) / 2 - 1
@@ -784,27 +796,45 @@ void splitRest(uint128 rest, std::uint64_t (&restDigits)[2]) {
     restDigits[1] = high;
 }
 
-// The three digits of a remainder below 10^54 = C^3 in three words, whose
-// top word is below 2^52 < C: two divisions give the low digit and the
-// quotient below C^2, and a third splits that.
-void splitRest(const ThreeWords& rest, std::uint64_t (&restDigits)[3]) {
-    std::uint64_t high;
-    const std::uint64_t quotientHigh = divide128By64(rest.word[2], rest.word[1], baseSquared, high);
-    const std::uint64_t quotientLow = divide128By64(high, rest.word[0], baseSquared, restDigits[0]);
-    restDigits[2] = divide128By64(quotientHigh, quotientLow, baseSquared, restDigits[1]);
+// The W digits of a remainder below C^W in W words.  A value below C^k in k
+// words has a top word below C^k / 2^(64 (k - 1)) < C (k up to 4), so one
+// pass of divisions by C over the words below the top takes off the low
+// digit and leaves the quotient, below C^(k - 1), in the k - 1 words below.
+template <std::size_t W>
+void splitRest(Words<W> rest, std::uint64_t (&restDigits)[W]) {
+    static_assert(W <= 4, "top words below C");
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 4
+#endif
+    for (std::size_t k = 0; k < W; ++k) {
+        std::uint64_t remainder = rest.word[W - 1 - k];
+        for (std::size_t i = W - 1 - k; i-- > 0;) {
+            rest.word[i] = divide128By64(remainder, rest.word[i], baseSquared, remainder);
+        }
+        restDigits[k] = remainder;
+    }
 }
 
-// The magnitude u[0 .. count) divided by v[0 .. n), five or six limbs, both
-// in normal form: the quotient's (count + 1) / 2 digits to q and the
-// remainder's three to rest.
+// body(std::integral_constant<std::size_t, W>{}) for the words W that a
+// divisor of n limbs, five to eight, takes: three up to six limbs (10^54 <
+// 2^180), four above.
+template <class Body>
+BIGINT_INLINE auto withDivisorWords(std::size_t n, Body body) {
+    return n <= 6 ? body(std::integral_constant<std::size_t, 3>{}) : body(std::integral_constant<std::size_t, 4>{});
+}
+
+// The magnitude u[0 .. count) divided by v[0 .. n), five to eight limbs,
+// both in normal form: the quotient's (count + 1) / 2 digits to q and the
+// remainder's W to rest.
 constexpr std::size_t quotientDigitsOnStack = 8;
-void divideByThreeWords(const int* u, std::size_t count, const int* v, std::size_t n, std::uint64_t* q,
-                        std::uint64_t (&rest)[3]) {
-    const ThreeWordDivisor divisor(v, n);
-    splitRest(longDivision<ThreeWords>(
-                  u, count, divisor, [&divisor](ThreeWords& r, std::uint64_t next) { return divisor.step(r, next); },
-                  [q](std::size_t j, std::uint64_t digit) { q[j] = digit; }),
-              rest);
+template <std::size_t W>
+void divideByWords(const int* u, std::size_t count, const int* v, std::size_t n, std::uint64_t* q,
+                   std::uint64_t (&rest)[W]) {
+    const WordDivisor<W> divisor(v, n);
+    splitRest<W>(longDivision<Words<W>>(
+                     u, count, divisor, [&divisor](Words<W>& r, std::uint64_t next) { return divisor.step(r, next); },
+                     [q](std::size_t j, std::uint64_t digit) { q[j] = digit; }),
+                 rest);
 }
 
 void storeResult(InfInt& result, std::size_t length, bool negative) {
@@ -844,6 +874,15 @@ bool remainderOf(const int* u, std::size_t uLength, const int* v, std::size_t n,
 // instead of 706, 1000 by 900 3.64 instead of 12.6 and 100 by 98 2.69
 // instead of 12.2; a % b 10000 by 9990 1.08 instead of 6.4, 1000 by 999
 // 1.48 instead of 14.4 and 100 by 98 2.92 instead of 11.8.
+bool byTop(std::size_t uLength, std::size_t n) { return n >= 2 * (uLength - n + 3); }
+
+// Whether a division of uLength by n limbs, n from five to eight, that
+// divideByTop can make goes there in place of the long division by words
+// (whose remainder takes three words up to six limbs and four above).
+bool preferTop(std::size_t uLength, std::size_t n, bool quotientAlone) {
+    return uLength >= n && byTop(uLength, n) && (quotientAlone || n > 6);
+}
+
 void divideByTop(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
     const std::size_t m = uLength - n + 1;
     const std::size_t kept = m + 2;
@@ -887,19 +926,22 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
         }
         return;
     }
-    if (n <= threeWordLimbs) {
-        kernels::Scratch<std::uint64_t, quotientDigitsOnStack> digits((uLength + 1) / 2);
-        std::uint64_t restDigits[3];
-        divideByThreeWords(u, uLength, v, n, digits.data(), restDigits);
-        if (quotient != nullptr) {
-            kernels::toLimbs(quotient, uLength - n + 1, digits.data());
-        }
-        if (remainder != nullptr) {
-            kernels::toLimbs(remainder, n, restDigits);
-        }
+    if (n <= wordDivisorLimbs && !preferTop(uLength, n, remainder == nullptr)) {
+        withDivisorWords(n, [&](auto words) {
+            constexpr std::size_t W = decltype(words)::value;
+            kernels::Scratch<std::uint64_t, quotientDigitsOnStack> digits((uLength + 1) / 2);
+            std::uint64_t restDigits[W];
+            divideByWords<W>(u, uLength, v, n, digits.data(), restDigits);
+            if (quotient != nullptr) {
+                kernels::toLimbs(quotient, uLength - n + 1, digits.data());
+            }
+            if (remainder != nullptr) {
+                kernels::toLimbs(remainder, n, restDigits);
+            }
+        });
         return;
     }
-    if (n >= 2 * (uLength - n + 3)) {
+    if (byTop(uLength, n)) {
         divideByTop(u, uLength, v, n, quotient, remainder);
         return;
     }
@@ -970,7 +1012,9 @@ InfInt InfInt::divideLarge(const InfInt& a, const InfInt& b, bool remainder) {
         return remainder ? remainderByWide(u, a.limbs.size(), divisor, a.isNegative())
                          : quotientByWide(u, a.limbs.size(), divisor, a.isNegative() != b.isNegative());
     }
-    if (const std::size_t n = b.limbs.size(); n > shortLimbs && n <= threeWordLimbs && isNormal(a) && isNormal(b)) {
+    if (const std::size_t n = b.limbs.size(); n > shortLimbs && n <= wordDivisorLimbs &&
+                                              !preferTop(a.limbs.size(), n, !remainder) && isNormal(a) &&
+                                              isNormal(b)) {
         // As kernels::divide would, without the operands' views and the
         // result's limbs made apart.
         const std::size_t count = a.limbs.size();
@@ -979,11 +1023,14 @@ InfInt InfInt::divideLarge(const InfInt& a, const InfInt& b, bool remainder) {
         if (kernels::compare(u, count, v, n) < 0) {
             return remainder ? a : InfInt();
         }
-        kernels::Scratch<std::uint64_t, quotientDigitsOnStack> digits((count + 1) / 2);
-        std::uint64_t rest[3];
-        divideByThreeWords(u, count, v, n, digits.data(), rest);
-        return remainder ? digitsValue(rest, 3, a.isNegative())
-                         : digitsValue(digits.data(), (count + 1) / 2, a.isNegative() != b.isNegative());
+        return withDivisorWords(n, [&](auto words) {
+            constexpr std::size_t W = decltype(words)::value;
+            kernels::Scratch<std::uint64_t, quotientDigitsOnStack> digits((count + 1) / 2);
+            std::uint64_t rest[W];
+            divideByWords<W>(u, count, v, n, digits.data(), rest);
+            return remainder ? digitsValue(rest, W, a.isNegative())
+                             : digitsValue(digits.data(), (count + 1) / 2, a.isNegative() != b.isNegative());
+        });
     }
     const Operand u(a);
     const Operand v(b);
