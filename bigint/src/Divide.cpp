@@ -272,7 +272,7 @@ struct Words {
 // In place of algorithm D, its normalisation and its digits, and for
 // divideLarge without the operands' views: a / b and a % b by divisors of
 // five and six limbs took 0.51-0.66 of the time for dividends of 7 to 200
-// limbs (1.4-2.1 times GMP's instead of 2.3-4.5), intSqrt at 16 and 24 limbs
+// limbs (1.4-2.1 times GMP's instead of 2.4-3.7), intSqrt at 16 and 24 limbs
 // 0.76 and 0.87; by divisors of seven and eight limbs 0.63-0.94 for
 // dividends of 9 to 200 limbs, but for 10 by 8 limbs (1.02-1.05; a harness,
 // six pairs a shape, the best of seven rounds each).  Quotients of a limb or
