@@ -155,8 +155,6 @@ constexpr std::size_t recursionThreshold = 12;
 // division with the remainder in three or four words (see WordDivisor).
 constexpr std::size_t wordDivisorLimbs = 8;
 
-
-
 // An estimate of floor(p / C) for p < 2C^2 (C = 10^18), by multiplication:
 // x = floor(p / 2^59) is below 2^62, and with reciprocal = floor(2^123 / C)
 // the high word of x * reciprocal is at most floor(p / C) and above
@@ -262,9 +260,10 @@ struct Words {
     std::uint64_t word[count];
 };
 
-// The same for a divisor of five to eight limbs, 10^36 <= D < 10^72 < 2^240,
-// held in W = 3 or 4 words (see wordsOfDivisor), by the estimate of the wide
-// steps above: with t = bitlength(D) - 64 (56 to 176) and T = floor(D / 2^t),
+// Long division as by WideDivisor for a divisor of five to eight limbs,
+// 10^36 <= D < 10^72 < 2^240, held in W = 3 or 4 words (see
+// withDivisorWords), by the estimate of its wide steps: with
+// t = bitlength(D) - 64 (56 to 176) and T = floor(D / 2^t),
 // qhat = floor(floor(N / 2^t) / T) is q or q + 1 for the same reasons.
 // N = R * C + u is below D * C, W + 1 words, of which floor(N / 2^t) <
 // (T + 1) * C < 2^124 takes the two that start at bit t; N - qhat * D lies
@@ -797,12 +796,13 @@ void splitRest(uint128 rest, std::uint64_t (&restDigits)[2]) {
 }
 
 // The W digits of a remainder below C^W in W words.  A value below C^k in k
-// words has a top word below C^k / 2^(64 (k - 1)) < C (k up to 4), so one
-// pass of divisions by C over the words below the top takes off the low
-// digit and leaves the quotient, below C^(k - 1), in the k - 1 words below.
+// words has a top word below C^k / 2^(64 (k - 1)) < C, so one pass of
+// divisions by C over the words below the top takes off the low digit and
+// leaves the quotient, below C^(k - 1), in the k - 1 words below.  Unrolled
+// whole: GCC kept the loops as loops, and the division of 10 by 5 limbs took
+// 1.12 times as long.
 template <std::size_t W>
 void splitRest(Words<W> rest, std::uint64_t (&restDigits)[W]) {
-    static_assert(W <= 4, "top words below C");
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 4
 #endif
@@ -859,6 +859,17 @@ bool remainderOf(const int* u, std::size_t uLength, const int* v, std::size_t n,
     return true;
 }
 
+// Whether divideByTop (below) can divide uLength by n limbs.
+bool byTop(std::size_t uLength, std::size_t n) { return n >= 2 * (uLength - n + 3); }
+
+// Whether such a division by five to eight limbs goes there in place of the
+// long division by words: its quotients of a limb or two took 0.6-0.9 of the
+// long division's time, and its remainders by seven and eight limbs 0.8-0.9,
+// but by five and six 1.4 (a harness, six pairs a shape, the best of seven).
+bool preferTop(std::size_t uLength, std::size_t n, bool quotientAlone) {
+    return uLength >= n && byTop(uLength, n) && (quotientAlone || n > 6);
+}
+
 // u / v and u % v for a divisor more than twice as long as the quotient
 // needs, from the top limbs of both.  Let m = uLength - n + 1 be the
 // quotient's limbs and drop the low s limbs of u and v, so that t = m + 2
@@ -874,15 +885,6 @@ bool remainderOf(const int* u, std::size_t uLength, const int* v, std::size_t n,
 // instead of 706, 1000 by 900 3.64 instead of 12.6 and 100 by 98 2.69
 // instead of 12.2; a % b 10000 by 9990 1.08 instead of 6.4, 1000 by 999
 // 1.48 instead of 14.4 and 100 by 98 2.92 instead of 11.8.
-bool byTop(std::size_t uLength, std::size_t n) { return n >= 2 * (uLength - n + 3); }
-
-// Whether a division of uLength by n limbs, n from five to eight, that
-// divideByTop can make goes there in place of the long division by words
-// (whose remainder takes three words up to six limbs and four above).
-bool preferTop(std::size_t uLength, std::size_t n, bool quotientAlone) {
-    return uLength >= n && byTop(uLength, n) && (quotientAlone || n > 6);
-}
-
 void divideByTop(const int* u, std::size_t uLength, const int* v, std::size_t n, int* quotient, int* remainder) {
     const std::size_t m = uLength - n + 1;
     const std::size_t kept = m + 2;
