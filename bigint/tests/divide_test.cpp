@@ -285,10 +285,10 @@ TEST(Divide, ChosenQuotientShapes) {
 // remainder of three words, from seven (10^54) of four, whose estimate
 // shifts the dividend by 56 to 63 bits below 2^127, by exactly one word from
 // 2^127 to 2^128 and two from 2^191 to 2^192, and by other shifts between
-// and beyond.  Divisors at those edges, and at
-// the limbs' own, over dividends of 1 to 24 limbs: every shape once, and
-// random ones enough times to take the correction of the estimate often
-// (one step in 40 to 90 at 2^64 + 1, 2^65 - 1 and 10^36 - 1).
+// and beyond.  Divisors at those edges, and at the limbs' own, over
+// dividends of 1 to 24 limbs: every shape once, and random ones enough
+// times to take the correction of the estimate often (one step in 40 to 90
+// at 2^64 + 1, 2^65 - 1 and 10^36 - 1).
 TEST(Divide, DivisorsOfUpToEightLimbsAtTheirEdges) {
     const mpz_class two64 = power(2, 64);
     const mpz_class divisors[] = {1,
