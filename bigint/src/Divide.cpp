@@ -262,7 +262,7 @@ struct Words {
 
 // Long division as by WideDivisor for a divisor of five to eight limbs,
 // 10^36 <= D < 10^72 < 2^240, held in W = 3 or 4 words (see
-// withDivisorWords), by the estimate of its wide steps: with
+// divideByWords), by the estimate of its wide steps: with
 // t = bitlength(D) - 64 (56 to 176) and T = floor(D / 2^t),
 // qhat = floor(floor(N / 2^t) / T) is q or q + 1 for the same reasons.
 // N = R * C + u is below D * C, W + 1 words, of which floor(N / 2^t) <
@@ -370,8 +370,8 @@ private:
     }
 
     Rest divisor_;
-    std::uint64_t top_;       // T
-    std::size_t wordShift_;   // t = 64 * wordShift_ + bitShift_
+    std::uint64_t top_;      // T
+    std::size_t wordShift_;  // t = 64 * wordShift_ + bitShift_
     unsigned bitShift_;
 };
 
@@ -815,26 +815,31 @@ void splitRest(Words<W> rest, std::uint64_t (&restDigits)[W]) {
     }
 }
 
-// body(std::integral_constant<std::size_t, W>{}) for the words W that a
-// divisor of n limbs, five to eight, takes: three up to six limbs (10^54 <
-// 2^180), four above.
-template <class Body>
-BIGINT_INLINE auto withDivisorWords(std::size_t n, Body body) {
-    return n <= 6 ? body(std::integral_constant<std::size_t, 3>{}) : body(std::integral_constant<std::size_t, 4>{});
-}
-
 // The magnitude u[0 .. count) divided by v[0 .. n), five to eight limbs,
-// both in normal form: the quotient's (count + 1) / 2 digits to q and the
-// remainder's W to rest.
+// both in normal form, in W words: three up to six limbs (10^54 < 2^180),
+// four above.  done(q, rest, W) gets the quotient's (count + 1) / 2 digits
+// and, when `remainder`, the remainder's W digits (null otherwise: a / b of
+// 10 by 5 to 16 by 8 limbs took 0.77-0.88 of the time of splitting the
+// remainder it does not need).
 constexpr std::size_t quotientDigitsOnStack = 8;
-template <std::size_t W>
-void divideByWords(const int* u, std::size_t count, const int* v, std::size_t n, std::uint64_t* q,
-                   std::uint64_t (&rest)[W]) {
-    const WordDivisor<W> divisor(v, n);
-    splitRest<W>(longDivision<Words<W>>(
-                     u, count, divisor, [&divisor](Words<W>& r, std::uint64_t next) { return divisor.step(r, next); },
-                     [q](std::size_t j, std::uint64_t digit) { q[j] = digit; }),
-                 rest);
+template <class Done>
+BIGINT_INLINE auto divideByWords(const int* u, std::size_t count, const int* v, std::size_t n, bool remainder,
+                                 Done done) {
+    const auto divide = [&](auto words) {
+        constexpr std::size_t W = decltype(words)::value;
+        const WordDivisor<W> divisor(v, n);
+        kernels::Scratch<std::uint64_t, quotientDigitsOnStack> digits((count + 1) / 2);
+        std::uint64_t* q = digits.data();
+        const Words<W> rest = longDivision<Words<W>>(
+            u, count, divisor, [&divisor](Words<W>& r, std::uint64_t next) { return divisor.step(r, next); },
+            [q](std::size_t j, std::uint64_t digit) { q[j] = digit; });
+        std::uint64_t restDigits[W];
+        if (remainder) {
+            splitRest<W>(rest, restDigits);
+        }
+        return done(static_cast<const std::uint64_t*>(q), remainder ? restDigits : nullptr, W);
+    };
+    return n <= 6 ? divide(std::integral_constant<std::size_t, 3>{}) : divide(std::integral_constant<std::size_t, 4>{});
 }
 
 void storeResult(InfInt& result, std::size_t length, bool negative) {
@@ -929,18 +934,15 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
         return;
     }
     if (n <= wordDivisorLimbs && !preferTop(uLength, n, remainder == nullptr)) {
-        withDivisorWords(n, [&](auto words) {
-            constexpr std::size_t W = decltype(words)::value;
-            kernels::Scratch<std::uint64_t, quotientDigitsOnStack> digits((uLength + 1) / 2);
-            std::uint64_t restDigits[W];
-            divideByWords<W>(u, uLength, v, n, digits.data(), restDigits);
-            if (quotient != nullptr) {
-                kernels::toLimbs(quotient, uLength - n + 1, digits.data());
-            }
-            if (remainder != nullptr) {
-                kernels::toLimbs(remainder, n, restDigits);
-            }
-        });
+        divideByWords(u, uLength, v, n, remainder != nullptr,
+                      [&](const std::uint64_t* q, const std::uint64_t* restDigits, std::size_t) {
+                          if (quotient != nullptr) {
+                              kernels::toLimbs(quotient, uLength - n + 1, q);
+                          }
+                          if (remainder != nullptr) {
+                              kernels::toLimbs(remainder, n, restDigits);
+                          }
+                      });
         return;
     }
     if (byTop(uLength, n)) {
@@ -1015,8 +1017,7 @@ InfInt InfInt::divideLarge(const InfInt& a, const InfInt& b, bool remainder) {
                          : quotientByWide(u, a.limbs.size(), divisor, a.isNegative() != b.isNegative());
     }
     if (const std::size_t n = b.limbs.size(); n > shortLimbs && n <= wordDivisorLimbs &&
-                                              !preferTop(a.limbs.size(), n, !remainder) && isNormal(a) &&
-                                              isNormal(b)) {
+                                              !preferTop(a.limbs.size(), n, !remainder) && isNormal(a) && isNormal(b)) {
         // As kernels::divide would, without the operands' views and the
         // result's limbs made apart.
         const std::size_t count = a.limbs.size();
@@ -1025,14 +1026,11 @@ InfInt InfInt::divideLarge(const InfInt& a, const InfInt& b, bool remainder) {
         if (kernels::compare(u, count, v, n) < 0) {
             return remainder ? a : InfInt();
         }
-        return withDivisorWords(n, [&](auto words) {
-            constexpr std::size_t W = decltype(words)::value;
-            kernels::Scratch<std::uint64_t, quotientDigitsOnStack> digits((count + 1) / 2);
-            std::uint64_t rest[W];
-            divideByWords<W>(u, count, v, n, digits.data(), rest);
-            return remainder ? digitsValue(rest, W, a.isNegative())
-                             : digitsValue(digits.data(), (count + 1) / 2, a.isNegative() != b.isNegative());
-        });
+        return divideByWords(u, count, v, n, remainder,
+                             [&](const std::uint64_t* q, const std::uint64_t* rest, std::size_t restDigits) {
+                                 return remainder ? digitsValue(rest, restDigits, a.isNegative())
+                                                  : digitsValue(q, (count + 1) / 2, a.isNegative() != b.isNegative());
+                             });
     }
     const Operand u(a);
     const Operand v(b);
