@@ -215,6 +215,19 @@ BIGINT_IFMA InRegisterLevels inRegisterLevels(const std::uint64_t* roots) {
     return {{inRegisterLevel(4, roots), inRegisterLevel(2, roots), inRegisterLevel(1, roots)}};
 }
 
+// The three levels of `small` over a[0 .. n), eight values at a time: with
+// half = 4, 2, 1 forward, and 1, 2, 4 for the inverse.
+template <bool inverse>
+BIGINT_IFMA void inRegisterPass(std::uint64_t* a, std::size_t n, const InRegisterLevels& small, const Lanes m) {
+    for (std::size_t k = 0; k < n; k += 8) {
+        __m512i v = _mm512_loadu_si512(a + k);
+        for (std::size_t i = 0; i < 3; ++i) {
+            v = levelInRegister<inverse>(v, small.level[inverse ? 2 - i : i], m);
+        }
+        _mm512_storeu_si512(a + k, v);
+    }
+}
+
 // The forward transform of a[0 .. n) and its inverse, n at least 8, as in
 // Transform.cpp; `small` holds the levels with half = 4, 2 and 1 of the
 // roots.
@@ -229,13 +242,7 @@ BIGINT_IFMA void forwardTransform(std::uint64_t* a, std::size_t n, const std::ui
     for (std::size_t half = n / 2; half >= 8; half /= 2) {
         transformLevel<false>(a, n, half, roots, m);
     }
-    for (std::size_t k = 0; k < n; k += 8) {
-        __m512i v = _mm512_loadu_si512(a + k);
-        v = levelInRegister<false>(v, small.level[0], m);
-        v = levelInRegister<false>(v, small.level[1], m);
-        v = levelInRegister<false>(v, small.level[2], m);
-        _mm512_storeu_si512(a + k, v);
-    }
+    inRegisterPass<false>(a, n, small, m);
 }
 
 BIGINT_IFMA void inverseTransform(std::uint64_t* a, std::size_t n, const std::uint64_t* roots,
@@ -246,13 +253,7 @@ BIGINT_IFMA void inverseTransform(std::uint64_t* a, std::size_t n, const std::ui
         transformLevel<true>(a, n, n / 2, roots, m);
         return;
     }
-    for (std::size_t k = 0; k < n; k += 8) {
-        __m512i v = _mm512_loadu_si512(a + k);
-        v = levelInRegister<true>(v, small.level[2], m);
-        v = levelInRegister<true>(v, small.level[1], m);
-        v = levelInRegister<true>(v, small.level[0], m);
-        _mm512_storeu_si512(a + k, v);
-    }
+    inRegisterPass<true>(a, n, small, m);
     for (std::size_t half = 8; half < n; half *= 2) {
         transformLevel<true>(a, n, half, roots, m);
     }
