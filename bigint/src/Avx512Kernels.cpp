@@ -31,30 +31,16 @@
 // varying offsets, each load straddled lanes just stored one by one and
 // waited for the stores, which kept the kernel level with the paired columns
 // at 10 limbs.
-#include "Kernels.hpp"
+#include "Avx512.hpp"
 
 #include <algorithm>
 #include <utility>
-
-#if BIGINT_X86_KERNELS
-#include <immintrin.h>
-// GCC 12 takes the undefined pass-through operand inside its AVX-512
-// intrinsics for a read of an uninitialised value.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#endif
 
 namespace bigint::kernels::avx512 {
 
 #if BIGINT_X86_KERNELS
 
-extern const bool present = [] {
-    __builtin_cpu_init();  // may run before the constructor that would do it
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
-           __builtin_cpu_supports("avx512vl") != 0;
-}();
+extern const bool present = processorHas(false);
 
 #define BIGINT_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl")))
 

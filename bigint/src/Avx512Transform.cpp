@@ -25,31 +25,17 @@
 // register of eight values each: a lane's partner comes in by a permutation,
 // and a blend keeps the sum in the lower lane of each pair and the turned
 // difference in the upper one.
-#include "Kernels.hpp"
+#include "Avx512.hpp"
 #include "Transform.hpp"
 
 #include <algorithm>
 #include <bit>
 
-#if BIGINT_X86_KERNELS
-#include <immintrin.h>
-// GCC 12 takes the undefined pass-through operand inside its AVX-512
-// intrinsics for a read of an uninitialised value (as in Avx512Kernels.cpp).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#endif
-
 namespace bigint::kernels::avx512 {
 
 #if BIGINT_X86_KERNELS
 
-extern const bool transformPresent = [] {
-    __builtin_cpu_init();  // may run before the constructor that would do it
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
-           __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512ifma") != 0;
-}();
+extern const bool transformPresent = processorHas(true);
 
 #define BIGINT_IFMA __attribute__((target("avx512f,avx512dq,avx512vl,avx512ifma")))
 
