@@ -9,6 +9,10 @@
 // i = 8r + s (the products of a[i]) adds to column blocks r, r + 1 and r + 2
 // (columns 8r .. 8r+23) the limbs of b moved up by s lanes, three vectors
 // made once per product; after the rows of group r, block r is complete.
+// For b of up to eight limbs the sums go the other way round
+// (multiplyShortFactor): each limb of b times a's limbs moved up by its
+// place, eight columns at a time, so that no lane of a product is wasted on
+// the zeros above a short b.
 //
 // Each column sum w then splits into limbs, w = (hh * B + hl) * B + l, eight
 // lanes at a time (splitColumns).  Limb k of the product is then
@@ -124,9 +128,129 @@ BIGINT_AVX512 inline __m512i fromBelow(__m512i current, __m512i below) {
     return _mm512_alignr_epi64(current, below, 8 - lanes);
 }
 
+// Complete column sums, block by block from the lowest, made into the limbs
+// of the product out[0 .. length) (see the top of this file).
+class ColumnBlocks {
+public:
+    BIGINT_AVX512 ColumnBlocks(int* out, std::size_t length)
+        : out_(out), length_(length), blocks_((length + 7) / 8), highBelow_(_mm512_setzero_si512()),
+          topBelow_(_mm512_setzero_si512()), excessBelow_(_mm512_setzero_si512()) {}
+
+    std::size_t blocks() const { return blocks_; }
+
+    // Column block `block`, complete, split into u and queued.
+    BIGINT_AVX512 void finish(std::size_t block, __m512i sums) {
+        const __m512i bases = _mm512_set1_epi64(base);
+        const __m512i nines = _mm512_set1_epi64(InfInt::limbMax);
+        __m512i top;
+        __m512i high;
+        __m512i low;
+        splitColumns(sums, top, high, low);
+        __m512i limbs =
+            _mm512_add_epi64(low, _mm512_add_epi64(fromBelow<1>(high, highBelow_), fromBelow<2>(top, topBelow_)));
+        const __mmask8 over = _mm512_cmpgt_epu64_mask(limbs, nines);
+        limbs = _mm512_mask_sub_epi64(limbs, over, limbs, bases);
+        const __m512i excess = _mm512_maskz_mov_epi64(over, _mm512_set1_epi64(1));
+        limbs = _mm512_add_epi64(limbs, fromBelow<1>(excess, excessBelow_));
+        highBelow_ = high;
+        topBelow_ = top;
+        excessBelow_ = excess;
+
+        const std::size_t slot = block % 8;
+        pending_[slot] = limbs;
+        generate_ |= std::uint64_t{_mm512_cmpgt_epu64_mask(limbs, nines)} << (8 * slot);
+        propagate_ |= std::uint64_t{_mm512_cmpeq_epu64_mask(limbs, nines)} << (8 * slot);
+        if (slot == 7 || block + 1 == blocks_) {
+            flush(block - slot, slot + 1);
+        }
+    }
+
+private:
+    // The queued blocks first .. first + count, with the carries run through
+    // them as one addition of their masks, written out.
+    BIGINT_AVX512 void flush(std::size_t first, std::size_t count) {
+        const __m512i bases = _mm512_set1_epi64(base);
+        const __m512i nines = _mm512_set1_epi64(InfInt::limbMax);
+        const std::uint64_t incoming = (((generate_ << 1) | carry_) + propagate_) ^ propagate_;
+        carry_ = ((generate_ >> 63) | ((propagate_ >> 63) & (incoming >> 63))) & 1;
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto carries = static_cast<__mmask8>(incoming >> (8 * k));
+            __m512i limbs = _mm512_mask_add_epi64(pending_[k], carries, pending_[k], _mm512_set1_epi64(1));
+            limbs = _mm512_mask_sub_epi64(limbs, _mm512_cmpgt_epu64_mask(limbs, nines), limbs, bases);
+            const std::size_t column = 8 * (first + k);
+            const std::size_t live = std::min<std::size_t>(length_ - column, 8);
+            const __m256i packed = _mm512_cvtepi64_epi32(limbs);
+            if (live == 8) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_ + column), packed);
+            } else {
+                _mm256_mask_storeu_epi32(out_ + column, static_cast<__mmask8>((1u << live) - 1), packed);
+            }
+        }
+        generate_ = 0;
+        propagate_ = 0;
+    }
+
+    int* out_;
+    std::size_t length_;
+    std::size_t blocks_;
+    // hl, hh and e of the block below.
+    __m512i highBelow_;
+    __m512i topBelow_;
+    __m512i excessBelow_;
+    // The blocks of u not yet written, up to 64 columns, with their generate
+    // and propagate bits; carry_ goes into the lowest of them.
+    __m512i pending_[8];
+    std::uint64_t generate_ = 0;
+    std::uint64_t propagate_ = 0;
+    std::uint64_t carry_ = 0;
+};
+
+// a * b for b of at most `width` limbs (four or eight), the other way round:
+// column block r collects b[s] times the limbs of a moved up by s lanes
+// (block r of a, the top lanes of block r - 1 coming in below), `width`
+// products a block, every lane of them a limb product of the column, where
+// the rows below make three vectors of products for each limb of a.
+template <std::size_t width>
+BIGINT_AVX512 void multiplyShortFactor(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    __m512i factors[width];
+    for (std::size_t s = 0; s < width; ++s) {
+        factors[s] = _mm512_set1_epi64(s < bLength ? static_cast<std::uint32_t>(b[s]) : 0);
+    }
+    ColumnBlocks columns(out, aLength + bLength);
+    __m512i below = _mm512_setzero_si512();
+    for (std::size_t block = 0; block < columns.blocks(); ++block) {
+        const std::size_t start = 8 * block;
+        const __m512i current =
+            start + 8 <= aLength ? _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + start)))
+            : start < aLength    ? _mm512_cvtepu32_epi64(loadLanes8(a, start, aLength))
+                                 : _mm512_setzero_si512();
+        __m512i sums = _mm512_mul_epu32(factors[0], current);
+        [&]<std::size_t... s>(std::index_sequence<s...>) BIGINT_AVX512 {
+            ((sums = _mm512_add_epi64(sums, _mm512_mul_epu32(factors[s + 1], fromBelow<s + 1>(current, below)))), ...);
+        }(std::make_index_sequence<width - 1>{});
+        columns.finish(block, sums);
+        below = current;
+    }
+}
+
 }  // namespace
 
+// b of up to eight limbs goes by multiplyShortFactor, measured on the kernels
+// alone (two alternating rounds, the best of nine calls each, against the
+// rows below): 0.76-0.93 of the time for b of two to four limbs at 5 to 100
+// limbs, and for five to eight 0.85-0.92 where the product fits two column
+// blocks or a has 16 limbs or more; at 10 and 12 limbs by five to eight,
+// three blocks, it took 1.02-1.07 times as long, and those stay with the
+// rows.
 BIGINT_AVX512 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
+    if (bLength <= 4) {
+        multiplyShortFactor<4>(out, a, aLength, b, bLength);
+        return;
+    }
+    if (bLength <= 8 && (aLength + bLength <= 16 || aLength >= 16)) {
+        multiplyShortFactor<8>(out, a, aLength, b, bLength);
+        return;
+    }
     // b moved up by s lanes, for s = 0 to 7, in three vectors: the columns
     // that row 8r + s adds to in column blocks r, r + 1 and r + 2.  Made in
     // registers and stored whole, so that the loads below take them straight
@@ -143,66 +267,7 @@ BIGINT_AVX512 void multiply(int* out, const int* a, std::size_t aLength, const i
           shifted[s + 1][2] = fromBelow<s + 1>(zero, b1)),
          ...);
     }(std::make_index_sequence<7>{});
-    const __m512i bases = _mm512_set1_epi64(base);
-    const __m512i nines = _mm512_set1_epi64(InfInt::limbMax);
-    const __m512i ones = _mm512_set1_epi64(1);
-    const std::size_t length = aLength + bLength;
-    const std::size_t blocks = (length + 7) / 8;
-
-    // The blocks of u not yet written (see the top of this file), up to 64
-    // columns, with their generate and propagate bits; carry goes into the
-    // lowest of them.
-    __m512i pending[8];
-    std::uint64_t generate = 0;
-    std::uint64_t propagate = 0;
-    std::uint64_t carry = 0;
-    const auto flush = [&](std::size_t first, std::size_t count) BIGINT_AVX512 {
-        const std::uint64_t incoming = (((generate << 1) | carry) + propagate) ^ propagate;
-        carry = ((generate >> 63) | ((propagate >> 63) & (incoming >> 63))) & 1;
-        for (std::size_t k = 0; k < count; ++k) {
-            const auto carries = static_cast<__mmask8>(incoming >> (8 * k));
-            __m512i limbs = _mm512_mask_add_epi64(pending[k], carries, pending[k], ones);
-            limbs = _mm512_mask_sub_epi64(limbs, _mm512_cmpgt_epu64_mask(limbs, nines), limbs, bases);
-            const std::size_t column = 8 * (first + k);
-            const std::size_t live = std::min<std::size_t>(length - column, 8);
-            const __m256i packed = _mm512_cvtepi64_epi32(limbs);
-            if (live == 8) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + column), packed);
-            } else {
-                _mm256_mask_storeu_epi32(out + column, static_cast<__mmask8>((1u << live) - 1), packed);
-            }
-        }
-        generate = 0;
-        propagate = 0;
-    };
-
-    // Column block `block`, complete, split into u and queued.
-    __m512i highBelow = zero;  // hl of the block below
-    __m512i topBelow = zero;   // hh
-    __m512i excessBelow = zero;  // e
-    const auto finish = [&](std::size_t block, __m512i sums) BIGINT_AVX512 {
-        __m512i top;
-        __m512i high;
-        __m512i low;
-        splitColumns(sums, top, high, low);
-        __m512i limbs =
-            _mm512_add_epi64(low, _mm512_add_epi64(fromBelow<1>(high, highBelow), fromBelow<2>(top, topBelow)));
-        const __mmask8 over = _mm512_cmpgt_epu64_mask(limbs, nines);
-        limbs = _mm512_mask_sub_epi64(limbs, over, limbs, bases);
-        const __m512i excess = _mm512_maskz_mov_epi64(over, ones);
-        limbs = _mm512_add_epi64(limbs, fromBelow<1>(excess, excessBelow));
-        highBelow = high;
-        topBelow = top;
-        excessBelow = excess;
-
-        const std::size_t slot = block % 8;
-        pending[slot] = limbs;
-        generate |= std::uint64_t{_mm512_cmpgt_epu64_mask(limbs, nines)} << (8 * slot);
-        propagate |= std::uint64_t{_mm512_cmpeq_epu64_mask(limbs, nines)} << (8 * slot);
-        if (slot == 7 || block + 1 == blocks) {
-            flush(block - slot, slot + 1);
-        }
-    };
+    ColumnBlocks columns(out, aLength + bLength);
 
     // Rows in groups of eight: group r adds to column blocks r to r + 2,
     // after which block r is complete.
@@ -213,17 +278,17 @@ BIGINT_AVX512 void multiply(int* out, const int* a, std::size_t aLength, const i
         for (std::size_t s = 0; s < rows; ++s) {
             const __m512i row = _mm512_set1_epi64(static_cast<std::uint32_t>(a[8 * block + s]));
             for (std::size_t t = 0; t < 3; ++t) {
-                const __m512i columns = _mm512_load_si512(&shifted[s][t]);
-                sums[t] = _mm512_add_epi64(sums[t], _mm512_mul_epu32(row, columns));
+                const __m512i shiftedB = _mm512_load_si512(&shifted[s][t]);
+                sums[t] = _mm512_add_epi64(sums[t], _mm512_mul_epu32(row, shiftedB));
             }
         }
-        finish(block, sums[0]);
+        columns.finish(block, sums[0]);
         sums[0] = sums[1];
         sums[1] = sums[2];
         sums[2] = zero;
     }
-    for (; block < blocks; ++block) {
-        finish(block, sums[0]);
+    for (; block < columns.blocks(); ++block) {
+        columns.finish(block, sums[0]);
         sums[0] = sums[1];
         sums[1] = sums[2];
     }

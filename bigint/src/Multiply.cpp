@@ -620,40 +620,57 @@ void portable::multiply(int* out, const int* a, std::size_t aLength, const int* 
 namespace {
 
 // Operands of up to four limbs, whose product the header could not hold,
-// and of up to eight: column k of the product collects at most eight limb
-// products below 10^18 and a carry below 2^64 / 10^9, so every column sum
-// fits in 64 bits and splits into a limb and a carry by a constant
-// division.  When neither operand has a fourth limb, the columns of three
-// limbs do: nine products in five columns instead of sixteen in seven, and
-// two divisions fewer in the chain of carries.
-template <std::size_t count, std::size_t size>
-std::size_t shortColumns(const std::uint32_t (&a)[size], const std::uint32_t (&b)[size], int* limb) {
-    static_assert(count <= size && count <= 8, "column sums within 64 bits");
-    std::uint64_t carry = 0;
-    // Unrolled whole: GCC left the loops of five limbs and more as loops
-    // (429 instructions for five by five limbs instead of 178, callgrind).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC unroll 16
-#endif
-    for (std::size_t k = 0; k + 1 < 2 * count; ++k) {
-        std::uint64_t sum = carry;
-        for (std::size_t i = k < count ? 0 : k - count + 1; i <= std::min(k, count - 1); ++i) {
-            sum += std::uint64_t{a[i]} * b[k - i];
+// and of up to eight, and a of up to thinColumnsLimbs limbs by a b of up to
+// four:
+// column k of the product collects at most eight limb products below 10^18
+// and a carry below 2^64 / 10^9, so every column sum fits in 64 bits and
+// splits into a limb and a carry by a constant division.  When neither
+// operand has a fourth limb, the columns of three limbs do: nine products
+// in five columns instead of sixteen in seven, and two divisions fewer in
+// the chain of carries.
+//
+// The sums are made row by row, a times each limb of b, which the compiler
+// turns into vector products on a's limbs as they lie.  Summed column by
+// column they were vector loads of a and of b reversed from copies just
+// stored, which waited for those stores to complete: 9 by 4 limbs took
+// 23 ns where 8 by 4 took 11 (a harness).
+template <std::size_t aCount, std::size_t bCount = aCount>
+std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* limb) {
+    static_assert(std::min(aCount, bCount) <= 8, "column sums within 64 bits");
+    std::uint64_t column[aCount + bCount] = {};
+    for (std::size_t j = 0; j < bCount; ++j) {
+        for (std::size_t i = 0; i < aCount; ++i) {
+            column[i + j] += std::uint64_t{a[i]} * b[j];
         }
+    }
+    std::uint64_t carry = 0;
+    for (std::size_t k = 0; k + 1 < aCount + bCount; ++k) {
+        const std::uint64_t sum = column[k] + carry;
         carry = sum / kernels::base;
         limb[k] = static_cast<int>(sum - carry * kernels::base);
     }
-    limb[2 * count - 1] = static_cast<int>(carry);
-    return 2 * count;
+    limb[aCount + bCount - 1] = static_cast<int>(carry);
+    return aCount + bCount;
 }
 
-// The product of two magnitudes of up to `count` limbs (count from five to
-// eight), one of them of `count` and neither 0, in a new block: at least
-// 10^36, so five limbs or more, whose number goes to `length`.
-template <std::size_t count>
-int* columnProduct(const std::uint32_t (&a)[count], const std::uint32_t (&b)[count], std::uint32_t& length) {
-    int* limb = LimbVector::newBlock(2 * count);
-    std::size_t filled = shortColumns<count>(a, b, limb);
+// Products of a value on the heap of up to this many limbs by one of up to
+// four held inline go by the columns above; past it by the AVX-512 kernel
+// or the paired columns.  Measured with `a * b` on InfInt values (a harness,
+// three alternating rounds against the kernel, the best of each): 0.47-0.62
+// of the time from 9 to 14 limbs by two to four, and 0.52-0.57 from 6 to 8
+// (where both operands went by columns of eight limbs); at 15 and 16 limbs
+// the compiler no longer makes the rows whole vector products, and they
+// took 0.83-0.90 of the kernel's time, 1.2-1.5 times that of 14 limbs.
+constexpr std::size_t thinColumnsLimbs = 14;
+
+// The product of a of aCount limbs and b of bCount, in normal form (short
+// ones padded with zero limbs), neither 0 and one of them of at least five
+// limbs, in a new block: at least 10^36, so five limbs or more, whose number
+// goes to `length`.
+template <std::size_t aCount, std::size_t bCount>
+int* columnProduct(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t& length) {
+    int* limb = LimbVector::newBlock(aCount + bCount);
+    std::size_t filled = shortColumns<aCount, bCount>(a, b, limb);
     while (limb[filled - 1] == 0) {
         --filled;
     }
@@ -661,13 +678,14 @@ int* columnProduct(const std::uint32_t (&a)[count], const std::uint32_t (&b)[cou
     return limb;
 }
 
+// The same for magnitudes of up to `count` limbs, count from five to eight.
 template <std::size_t count>
 int* columnProduct(const int* a, std::size_t aLength, const int* b, std::size_t bLength, std::uint32_t& length) {
     std::uint32_t aLimbs[count] = {};
     std::uint32_t bLimbs[count] = {};
     std::copy(a, a + aLength, aLimbs);
     std::copy(b, b + bLength, bLimbs);
-    return columnProduct<count>(aLimbs, bLimbs, length);
+    return columnProduct<count, count>(aLimbs, bLimbs, length);
 }
 
 }  // namespace
@@ -724,12 +742,33 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
             return InfInt();
         }
         std::uint32_t length;
-        int* block = columnProduct<shortLimbs + 1>(aFive, bFive, length);
+        int* block = columnProduct<shortLimbs + 1, shortLimbs + 1>(aFive, bFive, length);
         return wideOnBlock(block, length, a.nonNegative != b.nonNegative);
     }
     const Operand x(a);
     const Operand y(b);
     return multiplyMagnitudes(x.limbs, x.length, y.limbs, y.length, x.negative != y.negative);
+}
+
+InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Packed bWords, bool negative) {
+    const ShortLimbs b = ShortLimbs::of(bWords);
+    if (aLength > shortLimbs && aLength <= thinColumnsLimbs) {
+        // By columns, from a's limbs where they lie and b's four.
+        std::uint32_t length = 0;
+        int* block = nullptr;
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
+            ((aLength == shortLimbs + 1 + k
+                  ? (block = columnProduct<shortLimbs + 1 + k, shortLimbs>(reinterpret_cast<const std::uint32_t*>(a),
+                                                                           b.limb, length),
+                     true)
+                  : false) ||
+             ...);
+        }(std::make_index_sequence<thinColumnsLimbs - shortLimbs>{});
+        return wideOnBlock(block, length, negative);
+    }
+    int limb[shortLimbs];
+    ShortLimbs::store(bWords, limb);
+    return multiplyMagnitudes(a, aLength, limb, b.count(), negative);
 }
 
 InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,
@@ -751,7 +790,20 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
                                    : columnProduct<8>(a, aLength, b, bLength, columnsLength);
         return wideOnBlock(block, columnsLength, negative);
     }
+    // Operands in normal form make a product of length or length - 1 limbs,
+    // at least B^(length - 2): from six limbs on past 10^36, so on the heap
+    // with a wide note, which spares the general resize and note.  The
+    // product holds its block while the kernel, which may allocate, writes it.
     const std::size_t length = aLength + bLength;
+    if (length >= 2 * 3) {
+        int* limb = LimbVector::newBlock(length);
+        product.limbs.adoptBlock(limb, static_cast<std::uint32_t>(length));
+        kernels::multiply(limb, a, aLength, b, bLength);
+        product.limbs.setShortSize(static_cast<std::uint32_t>(length - (limb[length - 1] == 0 ? 1 : 0)));
+        product.limbs.setNote(wideNote);
+        product.nonNegative = !negative;
+        return product;
+    }
     product.limbs.resizeForOverwrite(length);  // the kernel writes every limb
     kernels::multiply(product.limbs.data(), a, aLength, b, bLength);
     product.limbs.resize(kernels::trimmedLength(product.limbs.data(), length));

@@ -938,14 +938,23 @@ private:
         return true;
     }
 
-    // The same for two values on the heap with notes, as multiplyHeld by an
-    // int does it.
+    // The same for two values with notes of which one or both are on the
+    // heap, as multiplyHeld by an int does it: the limbs of a value held
+    // inline (four at most, with a note) go by value.
     BIGINT_INLINE static bool multiplyHeld(const InfInt& a, const InfInt& b, InfInt& out) {
-        if (!a.limbs.hasNote() || !b.limbs.hasNote() || a.limbs.isInline() || b.limbs.isInline()) {
+        if (!a.limbs.hasNote() || !b.limbs.hasNote()) {
             return false;
         }
-        out = multiplyMagnitudes(a.limbs.heapData(), a.limbs.size(), b.limbs.heapData(), b.limbs.size(),
-                                 a.isNegative() != b.isNegative());
+        const bool negative = a.isNegative() != b.isNegative();
+        if (!a.limbs.isInline() && !b.limbs.isInline()) {
+            out = multiplyMagnitudes(a.limbs.heapData(), a.limbs.size(), b.limbs.heapData(), b.limbs.size(), negative);
+        } else if (!a.limbs.isInline()) {
+            out = multiplyByShort(a.limbs.heapData(), a.limbs.size(), ShortLimbs::of(b.limbs).packed(), negative);
+        } else if (!b.limbs.isInline()) {
+            out = multiplyByShort(b.limbs.heapData(), b.limbs.size(), ShortLimbs::of(a.limbs).packed(), negative);
+        } else {
+            return false;
+        }
         return true;
     }
 
@@ -1148,6 +1157,8 @@ private:
     static InfInt multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                                      bool negative);
     static InfInt shortProduct(ShortLimbs::Packed a, ShortLimbs::Packed b, bool negative);
+    // The same for a[0 .. aLength) by the limbs of a short value in normal form.
+    static InfInt multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Packed b, bool negative);
     // The magnitude u[0 .. count), in normal form, divided by a divisor of
     // 1 to 10^36 - 1 (see byDigits); the sign negative unless the result is
     // zero.
