@@ -945,16 +945,14 @@ private:
         if (!a.limbs.hasNote() || !b.limbs.hasNote()) {
             return false;
         }
-        const bool negative = a.isNegative() != b.isNegative();
-        if (!a.limbs.isInline() && !b.limbs.isInline()) {
-            out = multiplyMagnitudes(a.limbs.heapData(), a.limbs.size(), b.limbs.heapData(), b.limbs.size(), negative);
-        } else if (!a.limbs.isInline()) {
-            out = multiplyByShort(a.limbs.heapData(), a.limbs.size(), ShortLimbs::of(b.limbs).packed(), negative);
-        } else if (!b.limbs.isInline()) {
-            out = multiplyByShort(b.limbs.heapData(), b.limbs.size(), ShortLimbs::of(a.limbs).packed(), negative);
-        } else {
+        if (a.limbs.isInline() && b.limbs.isInline()) {
             return false;
         }
+        const bool negative = a.isNegative() != b.isNegative();
+        const LimbVector& held = a.limbs.isInline() ? b.limbs : a.limbs;
+        const LimbVector& other = a.limbs.isInline() ? a.limbs : b.limbs;
+        out = other.isInline() ? multiplyByShort(held.heapData(), held.size(), ShortLimbs::of(other).packed(), negative)
+                               : multiplyMagnitudes(held.heapData(), held.size(), other.heapData(), other.size(), negative);
         return true;
     }
 
