@@ -16,7 +16,8 @@
 // remainder u.  A divisor more than twice as long as the quotient needs
 // gives the quotient from the top limbs of both, and the remainder as
 // u - q v (see divideByTop): a long division would pass over the whole
-// divisor for every digit of the quotient.
+// divisor for every digit of the quotient.  So does a somewhat shorter one
+// when the quotient alone is asked for (see quotientByTop).
 //
 // Longer divisors use Knuth's algorithm D (The Art of Computer Programming,
 // vol. 2, 4.3.1), which finds each quotient digit from an estimate that is
@@ -867,6 +868,22 @@ bool remainderOf(const int* u, std::size_t uLength, const int* v, std::size_t n,
 // Whether divideByTop (below) can divide uLength by n limbs.
 bool byTop(std::size_t uLength, std::size_t n) { return n >= 2 * (uLength - n + 3); }
 
+// Whether a quotient alone goes there too, where byTop does not take it: its
+// estimate, a division of 2m + 2 limbs by m + 2, is one by words (see
+// WordDivisor) for a quotient of m <= 6 limbs, and for m >= 13 a division
+// by a divisor much shorter than v.  Measured with `a / b` (a harness,
+// three to five alternating rounds, the best of each, against algorithm D
+// and the recursion): 0.66-0.93 of the time for m from 3 to 6 limbs and n
+// from m + 4 to 2m + 3 (1.02 at 24 by 19), and for m from 13 to 21 with
+// n >= 1.5 m 0.70-0.93, level past that; where n was m + 4 to m + 6 for m
+// from 7 to 12 (the estimate as many digits as the division) it took
+// 1.00-1.22 times as long, and 1.03-1.12 times for m from 14 to 16 by 18 to
+// 22 limbs.
+bool quotientByTop(std::size_t uLength, std::size_t n) {
+    const std::size_t m = uLength - n + 1;
+    return (m + 2 <= wordDivisorLimbs && n >= m + 4) || (m >= 13 && 2 * n >= 3 * m);
+}
+
 // Whether such a division by five to eight limbs goes there in place of the
 // long division by words: its quotients of a limb or two took 0.6-0.9 of the
 // long division's time, and its remainders by seven and eight limbs 0.8-0.9,
@@ -945,7 +962,7 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
                       });
         return;
     }
-    if (byTop(uLength, n)) {
+    if (byTop(uLength, n) || (remainder == nullptr && quotientByTop(uLength, n))) {
         divideByTop(u, uLength, v, n, quotient, remainder);
         return;
     }
