@@ -756,13 +756,14 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
         // By columns, from a's limbs where they lie and b's four.
         std::uint32_t length = 0;
         int* block = nullptr;
+        const auto* aLimbs = reinterpret_cast<const std::uint32_t*>(a);
         [&]<std::size_t... k>(std::index_sequence<k...>) {
-            ((aLength == shortLimbs + 1 + k
-                  ? (block = columnProduct<shortLimbs + 1 + k, shortLimbs>(reinterpret_cast<const std::uint32_t*>(a),
-                                                                           b.limb, length),
-                     true)
-                  : false) ||
-             ...);
+            // The count of a's limbs as a constant: the first that matches.
+            const auto take = [&]<std::size_t count>() {
+                block = columnProduct<count, shortLimbs>(aLimbs, b.limb, length);
+                return true;
+            };
+            static_cast<void>(((aLength == shortLimbs + 1 + k && take.template operator()<shortLimbs + 1 + k>()) || ...));
         }(std::make_index_sequence<thinColumnsLimbs - shortLimbs>{});
         return wideOnBlock(block, length, negative);
     }
