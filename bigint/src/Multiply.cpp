@@ -620,11 +620,10 @@ void portable::multiply(int* out, const int* a, std::size_t aLength, const int* 
 namespace {
 
 // Operands of up to four limbs, whose product the header could not hold,
-// and of up to eight, and a of up to thinColumnsLimbs limbs by a b of up to
-// four:
-// column k of the product collects at most eight limb products below 10^18
-// and a carry below 2^64 / 10^9, so every column sum fits in 64 bits and
-// splits into a limb and a carry by a constant division.  When neither
+// of up to eight, and a of up to thinColumnsLimbs limbs by a b of up to
+// four: column k of the product collects at most eight limb products below
+// 10^18 and a carry below 2^64 / 10^9, so every column sum fits in 64 bits
+// and splits into a limb and a carry by a constant division.  When neither
 // operand has a fourth limb, the columns of three limbs do: nine products
 // in five columns instead of sixteen in seven, and two divisions fewer in
 // the chain of carries.
@@ -654,13 +653,14 @@ std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* li
 }
 
 // Products of a value on the heap of up to this many limbs by one of up to
-// four held inline go by the columns above; past it by the AVX-512 kernel
-// or the paired columns.  Measured with `a * b` on InfInt values (a harness,
-// three alternating rounds against the kernel, the best of each): 0.47-0.62
-// of the time from 9 to 14 limbs by two to four, and 0.52-0.57 from 6 to 8
-// (where both operands went by columns of eight limbs); at 15 and 16 limbs
-// the compiler no longer makes the rows whole vector products, and they
-// took 0.83-0.90 of the kernel's time, 1.2-1.5 times that of 14 limbs.
+// four held inline go by the columns above; longer ones as any product
+// (the AVX-512 kernel, or rows of products by a limb).  Measured with
+// `a * b` on InfInt values (a harness, three alternating rounds, the best of
+// each): 0.45-0.62 of the kernel's time from 9 to 14 limbs by two to four,
+// and 0.51-0.57 from 6 to 8 (where both operands went by columns of eight
+// limbs); at 15 and 16 limbs the compiler no longer makes the rows whole
+// vector products, and they took 0.85-0.90 of the kernel's time, 1.5 times
+// that of 14 limbs.
 constexpr std::size_t thinColumnsLimbs = 14;
 
 // The product of a of aCount limbs and b of bCount, in normal form (short
