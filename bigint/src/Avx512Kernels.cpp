@@ -365,6 +365,60 @@ BIGINT_AVX512 int subtract(int* out, const int* a, std::size_t aLength, const in
     return sweep<true>(out, a, aLength, b, bLength);
 }
 
+namespace {
+
+// The products of sixteen limbs by a factor below the base, each split as
+// a * f = q * B + r by the reciprocal f' = floor(f * 2^32 / B): q is
+// floor(a * f' / 2^32) or one more, which one test of the rest, below 2B and
+// exact in 32 bits, mends.
+class LimbFactor {
+public:
+    BIGINT_AVX512 explicit LimbFactor(std::uint32_t factor)
+        : reciprocals_(_mm512_set1_epi64(static_cast<long long>((std::uint64_t{factor} << 32) / base))),
+          factors_(_mm512_set1_epi32(static_cast<int>(factor))) {}
+
+    BIGINT_AVX512 void split(__m512i limbs, __m512i& quotients, __m512i& rests) const {
+        const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
+        // The products with the reciprocal, even lanes and odd ones: their
+        // high halves are the quotients.
+        const __m512i even = _mm512_mul_epu32(limbs, reciprocals_);
+        const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(limbs, 32), reciprocals_);
+        quotients = _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(even, 32), odd);
+        rests = _mm512_sub_epi32(_mm512_mullo_epi32(limbs, factors_), _mm512_mullo_epi32(quotients, bases));
+        const __mmask16 over = _mm512_cmpgt_epi32_mask(rests, _mm512_set1_epi32(InfInt::limbMax));
+        rests = _mm512_mask_sub_epi32(rests, over, rests, bases);
+        quotients = _mm512_mask_add_epi32(quotients, over, quotients, _mm512_set1_epi32(1));
+    }
+
+private:
+    __m512i reciprocals_;
+    __m512i factors_;
+};
+
+// The lanes of x moved up by `lanes`, the top ones of below filling the
+// bottom: in lane k, the value of the limb `lanes` places lower.
+template <int lanes>
+BIGINT_AVX512 inline __m512i limbsBelow(__m512i x, __m512i below) {
+    return _mm512_alignr_epi32(x, below, 16 - lanes);
+}
+
+// limbs[start .. start + 16) with zeros past `length`, read from inside the
+// limbs alone (see loadLanes8).
+BIGINT_AVX512 inline __m512i loadBlock16(const int* limbs, std::size_t start, std::size_t length) {
+    if (start + 16 <= length) {
+        return _mm512_loadu_si512(limbs + start);
+    }
+    if (start + 8 <= length) {
+        return loadLanes16(limbs + start, length - start);
+    }
+    if (start < length) {
+        return _mm512_zextsi256_si512(loadLanes8(limbs, start, length));
+    }
+    return _mm512_setzero_si512();
+}
+
+}  // namespace
+
 // Products by a limb, sixteen limbs a step, as the AVX2 loop does it eight
 // at a time (see Avx2Kernels.cpp): each limb a splits into a * f = q * B + r
 // by the reciprocal f' = floor(f * 2^32 / B), with no carry, and limb k of
@@ -377,25 +431,17 @@ BIGINT_AVX512 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t l
     if (length < 8) {
         return avx2::multiplyByLimb(out, a, length, factor);
     }
-    const std::uint64_t reciprocal = (std::uint64_t{factor} << 32) / base;  // below 2^32
-    const __m512i reciprocals = _mm512_set1_epi64(static_cast<long long>(reciprocal));
-    const __m512i factors = _mm512_set1_epi32(static_cast<int>(factor));
-    const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
+    const LimbFactor scale(factor);
     const __m512i nines = _mm512_set1_epi32(InfInt::limbMax);
     const __m512i ones = _mm512_set1_epi32(1);
+    const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
     __m512i quotientsBelow = _mm512_setzero_si512();  // lane 15: the top quotient of the block below
     unsigned carries = 0;
     const auto product = [&](__m512i limbs) BIGINT_AVX512 {
-        // The products with the reciprocal, even lanes and odd ones: their
-        // high halves are the quotients.
-        const __m512i even = _mm512_mul_epu32(limbs, reciprocals);
-        const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(limbs, 32), reciprocals);
-        __m512i quotients = _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(even, 32), odd);
-        __m512i rests = _mm512_sub_epi32(_mm512_mullo_epi32(limbs, factors), _mm512_mullo_epi32(quotients, bases));
-        const __mmask16 over = _mm512_cmpgt_epi32_mask(rests, nines);
-        rests = _mm512_mask_sub_epi32(rests, over, rests, bases);
-        quotients = _mm512_mask_add_epi32(quotients, over, quotients, ones);
-        __m512i sums = _mm512_add_epi32(rests, _mm512_alignr_epi32(quotients, quotientsBelow, 15));
+        __m512i quotients;
+        __m512i rests;
+        scale.split(limbs, quotients, rests);
+        __m512i sums = _mm512_add_epi32(rests, limbsBelow<1>(quotients, quotientsBelow));
         quotientsBelow = quotients;
         const unsigned generate = _mm512_cmpgt_epi32_mask(sums, nines);
         const unsigned propagate = _mm512_cmpeq_epi32_mask(sums, nines);
@@ -427,6 +473,70 @@ BIGINT_AVX512 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t l
     return top + (carries >> 16);
 }
 
+// Products by a factor of two limbs, f = f1 * B + f0, sixteen columns a
+// step: with a * f0 = q0 * B + r0 and a * f1 = q1 * B + r1 split as above,
+// column k of the product is s = r0[k] + q0[k - 1] + r1[k - 1] + q1[k - 2],
+// at most 4B - 4, which still fits in 32 bits.  Two comparisons make it
+// h * B + l with h <= 2 and l <= 2B - 4; l + h[k - 1] is then below 2B,
+// and one more test leaves a limb and a carry e of at most 1, whose sum
+// with e[k - 1] is at most B: from there the carries run through the lanes
+// as one addition of the generate and propagate masks, as in
+// multiplyByLimb.  Every step of a block but that one addition is apart
+// from the blocks below.  Writes out[0 .. length + 2); out lies apart from
+// a.
+BIGINT_AVX512 void multiplyByTwoLimbs(int* out, const int* a, std::size_t length, std::uint32_t low,
+                                      std::uint32_t high) {
+    const LimbFactor lowFactor(low);
+    const LimbFactor highFactor(high);
+    const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
+    const __m512i nines = _mm512_set1_epi32(InfInt::limbMax);
+    const __m512i ones = _mm512_set1_epi32(1);
+    const __m512i twoBases = _mm512_set1_epi32(2 * InfInt::limbBase - 1);
+    // The block below's q0, r1, q1, h and e.
+    __m512i lowQuotientsBelow = _mm512_setzero_si512();
+    __m512i highRestsBelow = _mm512_setzero_si512();
+    __m512i highQuotientsBelow = _mm512_setzero_si512();
+    __m512i highsBelow = _mm512_setzero_si512();
+    __m512i excessBelow = _mm512_setzero_si512();
+    unsigned carries = 0;
+    const std::size_t total = length + 2;
+    for (std::size_t start = 0; start < total; start += 16) {
+        const __m512i limbs = loadBlock16(a, start, length);
+        __m512i lowQuotients;
+        __m512i lowRests;
+        __m512i highQuotients;
+        __m512i highRests;
+        lowFactor.split(limbs, lowQuotients, lowRests);
+        highFactor.split(limbs, highQuotients, highRests);
+        const __m512i sums = _mm512_add_epi32(
+            _mm512_add_epi32(lowRests, limbsBelow<1>(lowQuotients, lowQuotientsBelow)),
+            _mm512_add_epi32(limbsBelow<1>(highRests, highRestsBelow), limbsBelow<2>(highQuotients, highQuotientsBelow)));
+        const __m512i highs = _mm512_add_epi32(_mm512_maskz_mov_epi32(_mm512_cmpgt_epu32_mask(sums, nines), ones),
+                                               _mm512_maskz_mov_epi32(_mm512_cmpgt_epu32_mask(sums, twoBases), ones));
+        __m512i limbSums = _mm512_add_epi32(_mm512_sub_epi32(sums, _mm512_mullo_epi32(highs, bases)),
+                                            limbsBelow<1>(highs, highsBelow));
+        const __mmask16 over = _mm512_cmpgt_epu32_mask(limbSums, nines);
+        limbSums = _mm512_mask_sub_epi32(limbSums, over, limbSums, bases);
+        const __m512i excess = _mm512_maskz_mov_epi32(over, ones);
+        limbSums = _mm512_add_epi32(limbSums, limbsBelow<1>(excess, excessBelow));
+        const unsigned generate = _mm512_cmpgt_epu32_mask(limbSums, nines);
+        const unsigned propagate = _mm512_cmpeq_epi32_mask(limbSums, nines);
+        carries = ((generate | propagate) + generate + (carries >> 16)) ^ propagate;
+        limbSums = _mm512_mask_add_epi32(limbSums, static_cast<__mmask16>(carries), limbSums, ones);
+        limbSums = _mm512_mask_sub_epi32(limbSums, _mm512_cmpgt_epu32_mask(limbSums, nines), limbSums, bases);
+        if (const std::size_t live = total - start; live >= 16) {
+            _mm512_storeu_si512(out + start, limbSums);
+        } else {
+            _mm512_mask_storeu_epi32(out + start, static_cast<__mmask16>((1u << live) - 1), limbSums);
+        }
+        lowQuotientsBelow = lowQuotients;
+        highRestsBelow = highRests;
+        highQuotientsBelow = highQuotients;
+        highsBelow = highs;
+        excessBelow = excess;
+    }
+}
+
 #else
 
 // Elsewhere the portable loops stand in.
@@ -442,6 +552,10 @@ int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::siz
 }
 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor) {
     return static_cast<std::uint32_t>(portable::multiplyByWord(out, a, length, factor));
+}
+void multiplyByTwoLimbs(int* out, const int* a, std::size_t length, std::uint32_t low, std::uint32_t high) {
+    const int factor[] = {static_cast<int>(low), static_cast<int>(high)};
+    kernels::multiply(out, a, length, factor, 2);
 }
 
 #endif

@@ -206,6 +206,13 @@ constexpr std::size_t productMinimum = 2;
 constexpr std::size_t thinProductLimbs = 4;
 constexpr std::size_t thinRowsPerLimb = 24;
 
+// Products by a b of two limbs where the machine has AVX-512 go in one pass
+// of the product by two limbs (avx512::multiplyByTwoLimbs) for a shorter
+// than this, ahead of the rows above and the kernel's columns.  Measured on
+// the kernels alone (the best of nine rounds): 0.60-0.76 of the time from 2
+// to 40 limbs, 0.99 at 64, 1.00 at 100 and 1.07 at 1000.
+constexpr std::size_t twoLimbFactorLimbs = 64;
+
 // The column sums of a * b, bCount <= pairedDigits and aCount <=
 // pairedMaxDigits: column k leaves low[k] in digit k and carryIn[k + 1] for
 // digit k + 1; the top column is 0.  Returns the number of digits.  The
@@ -361,7 +368,9 @@ void thinProduct(int* out, const int* a, std::size_t aLength, const int* b, std:
 // machine then has).
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                      bool vectorProducts) {
-    if (bLength == 1 || (bLength <= thinProductLimbs && aLength >= thinRowsPerLimb * (bLength - 1))) {
+    if (vectorProducts && bLength == 2 && aLength < twoLimbFactorLimbs) {
+        avx512::multiplyByTwoLimbs(out, a, aLength, static_cast<std::uint32_t>(b[0]), static_cast<std::uint32_t>(b[1]));
+    } else if (bLength == 1 || (bLength <= thinProductLimbs && aLength >= thinRowsPerLimb * (bLength - 1))) {
         thinProduct(out, a, aLength, b, bLength);
     } else if (vectorProducts && bLength >= productMinimum && bLength < vectorKaratsubaThreshold) {
         // b in pieces of at most avx512::maxShortLength limbs.
@@ -662,6 +671,12 @@ std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* li
 // vector products, and they took 0.85-0.90 of the kernel's time, 1.5 times
 // that of 14 limbs.
 constexpr std::size_t thinColumnsLimbs = 14;
+// For a b of two limbs, where the machine has AVX-512, past this many limbs
+// the product by two limbs takes it instead, called from here: 0.81-0.91 of
+// the time from 12 to 56 limbs (a harness as above, against the columns up
+// to 14 limbs and the general path beyond), where at 6 to 10 limbs it took
+// 1.05-1.61 times as long as the columns.
+constexpr std::size_t twoLimbColumnsLimbs = 11;
 
 // The product of a of aCount limbs and b of bCount, in normal form (short
 // ones padded with zero limbs), neither 0 and one of them of at least five
@@ -752,6 +767,15 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
 
 InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Packed bWords, bool negative) {
     const ShortLimbs b = ShortLimbs::of(bWords);
+    if (b.count() == 2 && aLength > twoLimbColumnsLimbs && aLength < kernels::twoLimbFactorLimbs &&
+        kernels::avx512::available()) {
+        // The product by two limbs straight into the new block, which it
+        // fills: it cannot fail.
+        const std::size_t length = aLength + 2;
+        int* limb = LimbVector::newBlock(length);
+        kernels::avx512::multiplyByTwoLimbs(limb, a, aLength, b.limb[0], b.limb[1]);
+        return wideOnBlock(limb, static_cast<std::uint32_t>(length - (limb[length - 1] == 0 ? 1 : 0)), negative);
+    }
     if (aLength > shortLimbs && aLength <= thinColumnsLimbs) {
         // By columns, from a's limbs where they lie and b's four.
         std::uint32_t length = 0;

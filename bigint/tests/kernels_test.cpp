@@ -241,6 +241,40 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
     }
 }
 
+// The AVX-512 product by a factor of two limbs, at every length around its
+// blocks of sixteen columns, with every shape of a and factors of limbs of
+// limbMax, a high limb of 1 or a low limb of 0.  A column's sum of four
+// rests and quotients, r0[k] + q0[k - 1] + r1[k - 1] + q1[k - 2], comes
+// near its bound of 4B - 4 only for chosen limbs: with
+// f = (B - 333667) * B + B - 1 and a's limbs 1, B - 2997 and B - 1 from the
+// top down, it is 4B - 336668, as (B - 2997) * (B - 333667) = -1 modulo B.
+TEST(Avx512Kernels, ProductsByTwoLimbsMatchGmp) {
+    if (!kernels::avx512::available()) {
+        GTEST_SKIP() << "this machine has no AVX-512";
+    }
+    const ProductKernel byTwoLimbs = [](int* out, const int* a, std::size_t aLength, const int* b, std::size_t) {
+        kernels::avx512::multiplyByTwoLimbs(out, a, aLength, static_cast<std::uint32_t>(b[0]),
+                                            static_cast<std::uint32_t>(b[1]));
+    };
+    Random rng = seededRandom();
+    const std::vector<int> largestColumns = {M, B - 333667};
+    const std::vector<int> factors[] = {{M, M}, {0, 1}, {M, 1}, {0, M}, {1, 1}, makeLimbs(rng, 2, Shape::random),
+                                        largestColumns};
+    for (std::size_t length : kernelLengths()) {
+        for (const Shape shape : allShapes) {
+            const std::vector<int> a = makeLimbs(rng, length, shape);
+            for (const std::vector<int>& factor : factors) {
+                EXPECT_TRUE(multipliesLikeGmp(byTwoLimbs, a, factor)) << "shape " << static_cast<int>(shape);
+            }
+        }
+        std::vector<int> pattern(length);
+        for (std::size_t k = 0; k < length; ++k) {
+            pattern[k] = k % 3 == 0 ? M : k % 3 == 1 ? B - 2997 : 1;
+        }
+        EXPECT_TRUE(multipliesLikeGmp(byTwoLimbs, pattern, largestColumns)) << "column sums near 4B";
+    }
+}
+
 // The whole products with and without the AVX-512 kernel: the dispatching
 // version reaches only one of them on any machine.
 const struct {
