@@ -747,9 +747,27 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
         return shortProduct(aLimbs.packed(), bLimbs.packed(), a.nonNegative != b.nonNegative);
     }
     // A value of five limbs held inline has no note, so the header sends its
-    // products here: by columns as in multiplyMagnitudes below, without the
-    // operands' views (4 by 5 limbs 0.55 of the time of the general product,
-    // 5 by 3 0.61, 5 by 5 0.50, a harness, the best of five rounds).
+    // products here.  By one of up to four held inline with a note (not 0)
+    // they go as from the heap (5 by 2 to 5 by 4 limbs 0.85-0.93 of the time
+    // of the columns below on copies); two of five limbs by columns from
+    // their limbs where they lie, others by columns as in multiplyMagnitudes
+    // below, without the operands' views (4 by 5 limbs 0.55 of the time of
+    // the general product, 5 by 3 0.61, 5 by 5 0.50, a harness, the best of
+    // five rounds).
+    const bool negative = a.nonNegative != b.nonNegative;
+    if (isFiveHeldInline(a) && b.limbs.isInline() && b.limbs.hasNote() && b.limbs.note() != 0) {
+        return multiplyByShort(std::as_const(a.limbs).data(), a.limbs.size(), ShortLimbs::of(b.limbs).packed(), negative);
+    }
+    if (isFiveHeldInline(b) && a.limbs.isInline() && a.limbs.hasNote() && a.limbs.note() != 0) {
+        return multiplyByShort(std::as_const(b.limbs).data(), b.limbs.size(), ShortLimbs::of(a.limbs).packed(), negative);
+    }
+    if (isFiveHeldInline(a) && isFiveHeldInline(b)) {
+        std::uint32_t length;
+        int* block = columnProduct<shortLimbs + 1, shortLimbs + 1>(
+            reinterpret_cast<const std::uint32_t*>(std::as_const(a.limbs).data()),
+            reinterpret_cast<const std::uint32_t*>(std::as_const(b.limbs).data()), length);
+        return wideOnBlock(block, length, negative);
+    }
     std::uint32_t aFive[shortLimbs + 1];
     std::uint32_t bFive[shortLimbs + 1];
     if (loadShort(a, aFive, aCount) && loadShort(b, bFive, bCount)) {
@@ -758,7 +776,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
         }
         std::uint32_t length;
         int* block = columnProduct<shortLimbs + 1, shortLimbs + 1>(aFive, bFive, length);
-        return wideOnBlock(block, length, a.nonNegative != b.nonNegative);
+        return wideOnBlock(block, length, negative);
     }
     const Operand x(a);
     const Operand y(b);

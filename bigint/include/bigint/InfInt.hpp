@@ -1155,7 +1155,8 @@ private:
     static InfInt multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                                      bool negative);
     static InfInt shortProduct(ShortLimbs::Packed a, ShortLimbs::Packed b, bool negative);
-    // The same for a[0 .. aLength) by the limbs of a short value in normal form.
+    // The same for a[0 .. aLength) by the limbs of a short value in normal
+    // form, not 0.
     static InfInt multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Packed b, bool negative);
     // The magnitude u[0 .. count), in normal form, divided by a divisor of
     // 1 to 10^36 - 1 (see byDigits); the sign negative unless the result is
