@@ -123,8 +123,9 @@ TEST(Differential, EveryOperatorAgreesWithGmp) {
 // Products of a value on the heap with its note and one of two to five
 // limbs held inline (four at most with a note): by columns from the long
 // one's limbs up to 14 limbs, and beyond by the vector kernel's short form
-// (two, four or eight products a block) or the rows of products by a limb.
-// Every shape on both sides, in both orders.
+// (two, four or eight products a block), the product by two limbs or the
+// rows of products by a limb.  A long value of five limbs comes both on the
+// heap and held inline.  Every shape on both sides, in both orders.
 TEST(Differential, ProductsByShortValuesAgreeWithGmp) {
     Random rng = seededRandom();
     const std::size_t longLengths[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 23, 24, 47, 48, 71, 72, 100};
@@ -140,12 +141,17 @@ TEST(Differential, ProductsByShortValuesAgreeWithGmp) {
                     if (rng.chance(50)) {
                         y = -y;
                     }
-                    const InfInt a = withNote(fromMpz(x), true);
-                    const InfInt b = withNote(fromMpz(y));
-                    EXPECT_TRUE(matches(a * b, x * y)) << describe(a) << " * " << describe(b);
-                    EXPECT_TRUE(matches(b * a, x * y)) << describe(b) << " * " << describe(a);
-                    EXPECT_TRUE(sameFields(a, withNote(fromMpz(x), true))) << describe(a);
-                    EXPECT_TRUE(sameFields(b, withNote(fromMpz(y)))) << describe(b);
+                    for (const bool onHeap : {true, false}) {
+                        if (!onHeap && aLength != 5) {
+                            continue;
+                        }
+                        const InfInt a = withNote(fromMpz(x), onHeap);
+                        const InfInt b = withNote(fromMpz(y));
+                        EXPECT_TRUE(matches(a * b, x * y)) << describe(a) << " * " << describe(b);
+                        EXPECT_TRUE(matches(b * a, x * y)) << describe(b) << " * " << describe(a);
+                        EXPECT_TRUE(sameFields(a, withNote(fromMpz(x), onHeap))) << describe(a);
+                        EXPECT_TRUE(sameFields(b, withNote(fromMpz(y)))) << describe(b);
+                    }
                 }
             }
         }
