@@ -38,6 +38,7 @@
 #include "Avx512.hpp"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace bigint::kernels::avx512 {
@@ -399,7 +400,12 @@ private:
 // bottom: in lane k, the value of the limb `lanes` places lower.
 template <int lanes>
 BIGINT_AVX512 inline __m512i limbsBelow(__m512i x, __m512i below) {
-    return _mm512_alignr_epi32(x, below, 16 - lanes);
+    static_assert(lanes >= 0 && lanes < 16, "within the block below");
+    if constexpr (lanes == 0) {
+        return x;
+    } else {
+        return _mm512_alignr_epi32(x, below, 16 - lanes);
+    }
 }
 
 // limbs[start .. start + 16) with zeros past `length`, read from inside the
@@ -473,48 +479,90 @@ BIGINT_AVX512 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t l
     return top + (carries >> 16);
 }
 
-// Products by a factor of two limbs, f = f1 * B + f0, sixteen columns a
-// step: with a * f0 = q0 * B + r0 and a * f1 = q1 * B + r1 split as above,
-// column k of the product is s = r0[k] + q0[k - 1] + r1[k - 1] + q1[k - 2],
-// at most 4B - 4, which still fits in 32 bits.  Two comparisons make it
-// h * B + l with h <= 2 and l <= 2B - 4; l + h[k - 1] is then below 2B,
-// and one more test leaves a limb and a carry e of at most 1, whose sum
-// with e[k - 1] is at most B: from there the carries run through the lanes
-// as one addition of the generate and propagate masks, as in
-// multiplyByLimb.  Every step of a block but that one addition is apart
-// from the blocks below.  Writes out[0 .. length + 2); out lies apart from
-// a.
-BIGINT_AVX512 void multiplyByTwoLimbs(int* out, const int* a, std::size_t length, std::uint32_t low,
-                                      std::uint32_t high) {
-    const LimbFactor lowFactor(low);
-    const LimbFactor highFactor(high);
+namespace {
+
+// s = h * B + l for s <= 4B - 4, with h <= 2 and l <= 2B - 4: two
+// comparisons, no division.
+BIGINT_AVX512 inline void splitTwice(__m512i sums, __m512i& highs, __m512i& lows) {
+    const __m512i ones = _mm512_set1_epi32(1);
+    highs = _mm512_add_epi32(
+        _mm512_maskz_mov_epi32(_mm512_cmpgt_epu32_mask(sums, _mm512_set1_epi32(InfInt::limbMax)), ones),
+        _mm512_maskz_mov_epi32(_mm512_cmpgt_epu32_mask(sums, _mm512_set1_epi32(2 * InfInt::limbBase - 1)), ones));
+    lows = _mm512_sub_epi32(sums, _mm512_mullo_epi32(highs, _mm512_set1_epi32(InfInt::limbBase)));
+}
+
+}  // namespace
+
+// Products by a factor of two or four limbs, f = sum of f[j] * B^j,
+// sixteen columns a step.  With each limb of a times f[j] split as above,
+// a * f[j] = q[j] * B + r[j], column k of the product collects
+// r[j][k - j] + q[j][k - j - 1] for every j.  The terms of two limbs of f,
+// s = r[j][k - j] + q[j][k - j - 1] + r[j+1][k - j - 1] + q[j+1][k - j - 2],
+// come to at most 4B - 4, which still fits in 32 bits, and two comparisons
+// make them h * B + l with h <= 2 and l <= 2B - 4 (splitTwice).  For two
+// limbs, l + h[k - 1] is then below 2B; for four, the two pairs' l and
+// h[k - 1] come to at most 4B - 4 again, split the same way once more.
+// One more test leaves a limb and a carry e of at most 1, whose sum with
+// e[k - 1] is at most B: from there the carries run through the lanes as
+// one addition of the generate and propagate masks, as in multiplyByLimb.
+// Every step of a block but that one addition is apart from the blocks
+// below.  Writes out[0 .. length + factorLimbs); out lies apart from a.
+template <std::size_t factorLimbs>
+BIGINT_AVX512 void multiplyByLimbs(int* out, const int* a, std::size_t length, const int* factor,
+                                   std::size_t total) {
+    static_assert(factorLimbs == 2 || factorLimbs == 4, "the factor's limbs in pairs");
     const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
     const __m512i nines = _mm512_set1_epi32(InfInt::limbMax);
     const __m512i ones = _mm512_set1_epi32(1);
-    const __m512i twoBases = _mm512_set1_epi32(2 * InfInt::limbBase - 1);
-    // The block below's q0, r1, q1, h and e.
-    __m512i lowQuotientsBelow = _mm512_setzero_si512();
-    __m512i highRestsBelow = _mm512_setzero_si512();
-    __m512i highQuotientsBelow = _mm512_setzero_si512();
-    __m512i highsBelow = _mm512_setzero_si512();
+    const auto scales = [&]<std::size_t... j>(std::index_sequence<j...>) BIGINT_AVX512 {
+        return std::array<LimbFactor, factorLimbs>{LimbFactor(static_cast<std::uint32_t>(factor[j]))...};
+    }(std::make_index_sequence<factorLimbs>{});
+    // q[j], r[j], and the h of each pair, H, and e of the block below.
+    __m512i quotientsBelow[factorLimbs];
+    __m512i restsBelow[factorLimbs];
+    __m512i highsBelow[factorLimbs / 2];
+    for (auto& below : quotientsBelow) {
+        below = _mm512_setzero_si512();
+    }
+    for (auto& below : restsBelow) {
+        below = _mm512_setzero_si512();
+    }
+    for (auto& below : highsBelow) {
+        below = _mm512_setzero_si512();
+    }
+    __m512i pairHighsBelow = _mm512_setzero_si512();
     __m512i excessBelow = _mm512_setzero_si512();
     unsigned carries = 0;
-    const std::size_t total = length + 2;
     for (std::size_t start = 0; start < total; start += 16) {
         const __m512i limbs = loadBlock16(a, start, length);
-        __m512i lowQuotients;
-        __m512i lowRests;
-        __m512i highQuotients;
-        __m512i highRests;
-        lowFactor.split(limbs, lowQuotients, lowRests);
-        highFactor.split(limbs, highQuotients, highRests);
-        const __m512i sums = _mm512_add_epi32(
-            _mm512_add_epi32(lowRests, limbsBelow<1>(lowQuotients, lowQuotientsBelow)),
-            _mm512_add_epi32(limbsBelow<1>(highRests, highRestsBelow), limbsBelow<2>(highQuotients, highQuotientsBelow)));
-        const __m512i highs = _mm512_add_epi32(_mm512_maskz_mov_epi32(_mm512_cmpgt_epu32_mask(sums, nines), ones),
-                                               _mm512_maskz_mov_epi32(_mm512_cmpgt_epu32_mask(sums, twoBases), ones));
-        __m512i limbSums = _mm512_add_epi32(_mm512_sub_epi32(sums, _mm512_mullo_epi32(highs, bases)),
-                                            limbsBelow<1>(highs, highsBelow));
+        __m512i quotients[factorLimbs];
+        __m512i rests[factorLimbs];
+        for (std::size_t j = 0; j < factorLimbs; ++j) {
+            scales[j].split(limbs, quotients[j], rests[j]);
+        }
+        // The terms of limbs j and j + 1 of f, j even, in column k.
+        const auto pairSums = [&]<int j>() BIGINT_AVX512 {
+            return _mm512_add_epi32(
+                _mm512_add_epi32(limbsBelow<j>(rests[j], restsBelow[j]), limbsBelow<j + 1>(quotients[j], quotientsBelow[j])),
+                _mm512_add_epi32(limbsBelow<j + 1>(rests[j + 1], restsBelow[j + 1]),
+                                 limbsBelow<j + 2>(quotients[j + 1], quotientsBelow[j + 1])));
+        };
+        __m512i highs[factorLimbs / 2];
+        __m512i lows[factorLimbs / 2];
+        splitTwice(pairSums.template operator()<0>(), highs[0], lows[0]);
+        __m512i limbSums;
+        if constexpr (factorLimbs == 2) {
+            limbSums = _mm512_add_epi32(lows[0], limbsBelow<1>(highs[0], highsBelow[0]));
+        } else {
+            splitTwice(pairSums.template operator()<2>(), highs[1], lows[1]);
+            const __m512i sums = _mm512_add_epi32(
+                _mm512_add_epi32(lows[0], lows[1]),
+                _mm512_add_epi32(limbsBelow<1>(highs[0], highsBelow[0]), limbsBelow<1>(highs[1], highsBelow[1])));
+            __m512i pairHighs;
+            splitTwice(sums, pairHighs, limbSums);
+            limbSums = _mm512_add_epi32(limbSums, limbsBelow<1>(pairHighs, pairHighsBelow));
+            pairHighsBelow = pairHighs;
+        }
         const __mmask16 over = _mm512_cmpgt_epu32_mask(limbSums, nines);
         limbSums = _mm512_mask_sub_epi32(limbSums, over, limbSums, bases);
         const __m512i excess = _mm512_maskz_mov_epi32(over, ones);
@@ -529,12 +577,25 @@ BIGINT_AVX512 void multiplyByTwoLimbs(int* out, const int* a, std::size_t length
         } else {
             _mm512_mask_storeu_epi32(out + start, static_cast<__mmask16>((1u << live) - 1), limbSums);
         }
-        lowQuotientsBelow = lowQuotients;
-        highRestsBelow = highRests;
-        highQuotientsBelow = highQuotients;
-        highsBelow = highs;
+        for (std::size_t j = 0; j < factorLimbs; ++j) {
+            quotientsBelow[j] = quotients[j];
+            restsBelow[j] = rests[j];
+        }
+        for (std::size_t g = 0; g < factorLimbs / 2; ++g) {
+            highsBelow[g] = highs[g];
+        }
         excessBelow = excess;
     }
+}
+
+BIGINT_AVX512 void multiplyByFewLimbs(int* out, const int* a, std::size_t length, const int* factor,
+                                      std::size_t factorLength) {
+    if (factorLength == 2) {
+        multiplyByLimbs<2>(out, a, length, factor, length + 2);
+        return;
+    }
+    const int four[] = {factor[0], factor[1], factor[2], factorLength > 3 ? factor[3] : 0};
+    multiplyByLimbs<4>(out, a, length, four, length + factorLength);
 }
 
 #else
@@ -553,9 +614,8 @@ int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::siz
 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor) {
     return static_cast<std::uint32_t>(portable::multiplyByWord(out, a, length, factor));
 }
-void multiplyByTwoLimbs(int* out, const int* a, std::size_t length, std::uint32_t low, std::uint32_t high) {
-    const int factor[] = {static_cast<int>(low), static_cast<int>(high)};
-    kernels::multiply(out, a, length, factor, 2);
+void multiplyByFewLimbs(int* out, const int* a, std::size_t length, const int* factor, std::size_t factorLength) {
+    kernels::multiply(out, a, length, factor, factorLength);
 }
 
 #endif

@@ -245,9 +245,9 @@ void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::si
 int add(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 int subtract(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength);
 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t length, std::uint32_t factor);
-// out[0 .. length + 2) = a * (high * B + low), for limbs low and high and
-// out apart from a.
-void multiplyByTwoLimbs(int* out, const int* a, std::size_t length, std::uint32_t low, std::uint32_t high);
+// out[0 .. length + factorLength) = a * factor, for a factor of two to four
+// limbs and out apart from a.
+void multiplyByFewLimbs(int* out, const int* a, std::size_t length, const int* factor, std::size_t factorLength);
 
 // The product by transforms with the 52-bit products of AVX-512 IFMA
 // (Avx512Transform.cpp), for at most longestTransform limbs in both operands

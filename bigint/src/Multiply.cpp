@@ -207,10 +207,14 @@ constexpr std::size_t thinProductLimbs = 4;
 constexpr std::size_t thinRowsPerLimb = 24;
 
 // Products by a b of two limbs where the machine has AVX-512 go in one pass
-// of the product by two limbs (avx512::multiplyByTwoLimbs) for a shorter
-// than this, ahead of the rows above and the kernel's columns.  Measured on
-// the kernels alone (the best of nine rounds): 0.60-0.76 of the time from 2
-// to 40 limbs, 0.99 at 64, 1.00 at 100 and 1.07 at 1000.
+// of the product by a few limbs (avx512::multiplyByFewLimbs) for a shorter
+// than this, ahead of the rows above and the kernel's columns, and those by
+// four limbs where the rows would take them.  Measured on the kernels alone
+// (the best of nine rounds): by two limbs 0.60-0.76 of the time from 2 to
+// 40 limbs, 0.99 at 64, 1.00 at 100 and 1.07 at 1000; by four 0.73-0.88 of
+// the rows' time from 72 to 3000 limbs, but 0.79-1.09 of the kernel's from
+// 16 to 64, and by three (with a zero limb) 0.79-1.27 up to 127 limbs and
+// 1.14-1.23 times the rows' from 128 on.
 constexpr std::size_t twoLimbFactorLimbs = 64;
 
 // The column sums of a * b, bCount <= pairedDigits and aCount <=
@@ -368,8 +372,9 @@ void thinProduct(int* out, const int* a, std::size_t aLength, const int* b, std:
 // machine then has).
 void multiplyOrdered(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                      bool vectorProducts) {
-    if (vectorProducts && bLength == 2 && aLength < twoLimbFactorLimbs) {
-        avx512::multiplyByTwoLimbs(out, a, aLength, static_cast<std::uint32_t>(b[0]), static_cast<std::uint32_t>(b[1]));
+    if (vectorProducts && ((bLength == 2 && aLength < twoLimbFactorLimbs) ||
+                           (bLength == 4 && aLength >= thinRowsPerLimb * (bLength - 1)))) {
+        avx512::multiplyByFewLimbs(out, a, aLength, b, bLength);
     } else if (bLength == 1 || (bLength <= thinProductLimbs && aLength >= thinRowsPerLimb * (bLength - 1))) {
         thinProduct(out, a, aLength, b, bLength);
     } else if (vectorProducts && bLength >= productMinimum && bLength < vectorKaratsubaThreshold) {
@@ -791,7 +796,8 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
         // fills: it cannot fail.
         const std::size_t length = aLength + 2;
         int* limb = LimbVector::newBlock(length);
-        kernels::avx512::multiplyByTwoLimbs(limb, a, aLength, b.limb[0], b.limb[1]);
+        const int factor[] = {static_cast<int>(b.limb[0]), static_cast<int>(b.limb[1])};
+        kernels::avx512::multiplyByFewLimbs(limb, a, aLength, factor, 2);
         return wideOnBlock(limb, static_cast<std::uint32_t>(length - (limb[length - 1] == 0 ? 1 : 0)), negative);
     }
     if (aLength > shortLimbs && aLength <= thinColumnsLimbs) {

@@ -241,37 +241,45 @@ TEST(Avx512Kernels, ProductsMatchGmp) {
     }
 }
 
-// The AVX-512 product by a factor of two limbs, at every length around its
-// blocks of sixteen columns, with every shape of a and factors of limbs of
-// limbMax, a high limb of 1 or a low limb of 0.  A column's sum of four
-// rests and quotients, r0[k] + q0[k - 1] + r1[k - 1] + q1[k - 2], comes
-// near its bound of 4B - 4 only for chosen limbs: with
-// f = (B - 333667) * B + B - 1 and a's limbs 1, B - 2997 and B - 1 from the
-// top down, it is 4B - 336668, as (B - 2997) * (B - 333667) = -1 modulo B.
-TEST(Avx512Kernels, ProductsByTwoLimbsMatchGmp) {
+// The AVX-512 product by a factor of two to four limbs, at every length
+// around its blocks of sixteen columns, with every shape of a and factors of
+// limbs of limbMax, a top limb of 1 or a low limb of 0.  The sum of four
+// rests and quotients that two limbs of the factor add to a column,
+// r[j][k - j] + q[j][k - j - 1] + r[j+1][k - j - 1] + q[j+1][k - j - 2],
+// comes near its bound of 4B - 4 only for chosen limbs: with the pair
+// (B - 1, B - 333667) and a's limbs 1, B - 2997 and B - 1 from the top down,
+// it is 4B - 336668, as (B - 2997) * (B - 333667) = -1 modulo B.
+TEST(Avx512Kernels, ProductsByFewLimbsMatchGmp) {
     if (!kernels::avx512::available()) {
         GTEST_SKIP() << "this machine has no AVX-512";
     }
-    const ProductKernel byTwoLimbs = [](int* out, const int* a, std::size_t aLength, const int* b, std::size_t) {
-        kernels::avx512::multiplyByTwoLimbs(out, a, aLength, static_cast<std::uint32_t>(b[0]),
-                                            static_cast<std::uint32_t>(b[1]));
-    };
+    const ProductKernel byFewLimbs = kernels::avx512::multiplyByFewLimbs;
     Random rng = seededRandom();
-    const std::vector<int> largestColumns = {M, B - 333667};
-    const std::vector<int> factors[] = {{M, M}, {0, 1}, {M, 1}, {0, M}, {1, 1}, makeLimbs(rng, 2, Shape::random),
-                                        largestColumns};
-    for (std::size_t length : kernelLengths()) {
-        for (const Shape shape : allShapes) {
-            const std::vector<int> a = makeLimbs(rng, length, shape);
-            for (const std::vector<int>& factor : factors) {
-                EXPECT_TRUE(multipliesLikeGmp(byTwoLimbs, a, factor)) << "shape " << static_cast<int>(shape);
+    const std::vector<int> largestColumns = {M, B - 333667, M, B - 333667};
+    for (std::size_t factorLength = 2; factorLength <= 4; ++factorLength) {
+        std::vector<std::vector<int>> factors = {std::vector<int>(factorLength, M),
+                                                 makeLimbs(rng, factorLength, Shape::random),
+                                                 makeLimbs(rng, factorLength, Shape::powerOfBase),
+                                                 std::vector<int>(largestColumns.begin(),
+                                                                  largestColumns.begin() + factorLength)};
+        factors.push_back(factors[0]);
+        factors.back()[0] = 0;
+        for (std::size_t length : kernelLengths()) {
+            for (const Shape shape : allShapes) {
+                const std::vector<int> a = makeLimbs(rng, length, shape);
+                for (const std::vector<int>& factor : factors) {
+                    EXPECT_TRUE(multipliesLikeGmp(byFewLimbs, a, factor)) << "shape " << static_cast<int>(shape);
+                }
             }
+            std::vector<int> pattern(length);
+            for (std::size_t k = 0; k < length; ++k) {
+                pattern[k] = k % 3 == 0 ? M : k % 3 == 1 ? B - 2997 : 1;
+            }
+            EXPECT_TRUE(multipliesLikeGmp(byFewLimbs, pattern, factors[3])) << "column sums near 4B";
         }
-        std::vector<int> pattern(length);
-        for (std::size_t k = 0; k < length; ++k) {
-            pattern[k] = k % 3 == 0 ? M : k % 3 == 1 ? B - 2997 : 1;
+        if (::testing::Test::HasFailure()) {
+            break;
         }
-        EXPECT_TRUE(multipliesLikeGmp(byTwoLimbs, pattern, largestColumns)) << "column sums near 4B";
     }
 }
 
