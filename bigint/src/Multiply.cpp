@@ -839,6 +839,28 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
                                    : columnProduct<8>(a, aLength, b, bLength, columnsLength);
         return wideOnBlock(block, columnsLength, negative);
     }
+    // Nine or ten limbs by up to eight by columns too, the longer operand's
+    // limbs where they lie (0.80-0.83 of the kernel's time for 9 and 10 by 5
+    // to 8 limbs; at 12 and 14 limbs the compiler makes the 96 and 112
+    // products no longer whole, 1.4-1.9 times as long).
+    if (const std::size_t longer = std::max(aLength, bLength), shorter = std::min(aLength, bLength);
+        longer > 8 && longer <= 10 && shorter <= 8) {
+        const int* longOne = aLength >= bLength ? a : b;
+        const int* shortOne = aLength >= bLength ? b : a;
+        std::uint32_t shortLimbs8[8] = {};
+        std::copy(shortOne, shortOne + shorter, shortLimbs8);
+        std::uint32_t length = 0;
+        int* block = nullptr;
+        const auto* longLimbs = reinterpret_cast<const std::uint32_t*>(longOne);
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
+            const auto take = [&]<std::size_t count>() {
+                block = columnProduct<count, 8>(longLimbs, shortLimbs8, length);
+                return true;
+            };
+            static_cast<void>(((longer == 9 + k && take.template operator()<9 + k>()) || ...));
+        }(std::make_index_sequence<2>{});
+        return wideOnBlock(block, length, negative);
+    }
     // Operands in normal form make a product of length or length - 1 limbs,
     // at least B^(length - 2): from six limbs on past 10^36, so on the heap
     // with a wide note, which spares the general resize and note.  The

@@ -201,6 +201,7 @@ TEST(Multiply, Table) {
 // AVX-512 products, whose pieces of sixteen limbs come in too), of the
 // schoolbook method's blocks of eighteen rows and of its paired form (34 limbs
 // in the shorter operand, 96 in the longer, odd lengths leaving half a pair),
+// of the columns (up to eight limbs, and nine or ten by up to eight),
 // near-equal and very unequal, with limb patterns whose products carry in
 // every column.
 TEST(Multiply, LongAndUnbalancedOperandsAgreeWithGmp) {
@@ -213,7 +214,7 @@ TEST(Multiply, LongAndUnbalancedOperandsAgreeWithGmp) {
         {95, 96},  {96, 191}, {96, 192},  {97, 193},  {95, 1000}, {96, 1000}, {97, 500},
         {5, 5},    {5, 6},    {7, 10},    {33, 33},   {34, 34},   {35, 35},  {34, 96},  {33, 95},
         {34, 97},  {35, 96},  {96, 34},   {111, 111}, {112, 112}, {113, 113}, {111, 112}, {112, 224},
-        {113, 227}, {16, 16},  {17, 200},
+        {113, 227}, {16, 16},  {17, 200}, {9, 5},    {9, 8},     {10, 6},   {8, 10},   {10, 8},
     };
     for (const auto& [aLength, bLength] : lengths) {
         for (const Shape shape : allShapes) {
