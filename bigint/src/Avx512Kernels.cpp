@@ -206,7 +206,7 @@ private:
     std::uint64_t carry_ = 0;
 };
 
-// a * b for b of at most `width` limbs (two, four or eight), the other way
+// a * b for b of at most `width` limbs (four or eight), the other way
 // round: column block r collects b[s] times the limbs of a moved up by s
 // lanes (block r of a, the top lanes of block r - 1 coming in below),
 // `width` products a block, every lane of them a limb product of the
@@ -237,17 +237,16 @@ BIGINT_AVX512 void multiplyShortFactor(int* out, const int* a, std::size_t aLeng
 
 }  // namespace
 
-// b of up to eight limbs goes by multiplyShortFactor, measured on the kernels
-// alone (two alternating rounds, the best of nine calls each, against the
-// rows below): 0.76-0.93 of the time for b of two to four limbs at 5 to 100
-// limbs (b of two with two products a block, not four, 0.89-0.94 of that
-// again), and for five to eight 0.85-0.92 where the product fits two column
-// blocks or a has 16 limbs or more; at 10 and 12 limbs by five to eight,
-// three blocks, it took 1.02-1.07 times as long, and those stay with the
-// rows.
+// b of two limbs goes by the product by a few limbs (below), b of up to
+// eight by multiplyShortFactor, measured on the kernels alone (two
+// alternating rounds, the best of nine calls each, against the rows below):
+// 0.76-0.93 of the time for b of two to four limbs at 5 to 100 limbs, and
+// for five to eight 0.85-0.92 where the product fits two column blocks or a
+// has 16 limbs or more; at 10 and 12 limbs by five to eight, three blocks,
+// it took 1.02-1.07 times as long, and those stay with the rows.
 BIGINT_AVX512 void multiply(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
-    if (bLength <= 2) {
-        multiplyShortFactor<2>(out, a, aLength, b, bLength);
+    if (bLength == 2) {
+        multiplyByFewLimbs(out, a, aLength, b, bLength);
         return;
     }
     if (bLength <= 4) {

@@ -221,9 +221,10 @@ TEST(PortableKernels, ProductsByAWord) {
 }
 
 // The AVX-512 product of a by a b of up to sixteen limbs, the longest it
-// takes, in each of its forms (columns from a's lanes for b of up to two,
-// four and eight limbs, the last for products of up to two column blocks or
-// a of 16 limbs or more; rows of a beyond): limbs of limbMax make the
+// takes, in each of its forms (the product by a few limbs for b of two,
+// columns from a's lanes for b of up to four and eight limbs, the last for
+// products of up to two column blocks or a of 16 limbs or more; rows of a
+// beyond): limbs of limbMax make the
 // largest column sums and long runs of carries, and a of more than 56 limbs
 // makes products of more than the 64 columns that one pass of the carries
 // covers.  The product must fill exactly its aLength + bLength limbs.
