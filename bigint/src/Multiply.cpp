@@ -646,17 +646,25 @@ namespace {
 // turns into vector products on a's limbs as they lie.  Summed column by
 // column they were vector loads of a and of b reversed from copies just
 // stored, which waited for those stores to complete: 9 by 4 limbs took
-// 23 ns where 8 by 4 took 11 (a harness).
+// 23 ns where 8 by 4 took 11 (a harness).  Unrolled whole: GCC left the
+// rows and the carries of 15 limbs and more as loops (a product by four
+// limbs 1.2-1.4 times as long).
 template <std::size_t aCount, std::size_t bCount = aCount>
 std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* limb) {
     static_assert(std::min(aCount, bCount) <= 8, "column sums within 64 bits");
     std::uint64_t column[aCount + bCount] = {};
     for (std::size_t j = 0; j < bCount; ++j) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 32
+#endif
         for (std::size_t i = 0; i < aCount; ++i) {
             column[i + j] += std::uint64_t{a[i]} * b[j];
         }
     }
     std::uint64_t carry = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 32
+#endif
     for (std::size_t k = 0; k + 1 < aCount + bCount; ++k) {
         const std::uint64_t sum = column[k] + carry;
         carry = sum / kernels::base;
@@ -669,13 +677,14 @@ std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* li
 // Products of a value on the heap of up to this many limbs by one of up to
 // four held inline go by the columns above; longer ones as any product
 // (the AVX-512 kernel, or rows of products by a limb).  Measured with
-// `a * b` on InfInt values (a harness, three alternating rounds, the best of
-// each): 0.45-0.62 of the kernel's time from 9 to 14 limbs by two to four,
-// and 0.51-0.57 from 6 to 8 (where both operands went by columns of eight
-// limbs); at 15 and 16 limbs the compiler no longer makes the rows whole
-// vector products, and they took 0.85-0.90 of the kernel's time, 1.5 times
-// that of 14 limbs.
-constexpr std::size_t thinColumnsLimbs = 14;
+// `a * b` on InfInt values (a harness, three to five alternating rounds,
+// the best of each): 0.45-0.62 of the kernel's time from 9 to 14 limbs by
+// two to four, 0.51-0.57 from 6 to 8 (where both operands went by columns
+// of eight limbs), and 0.73-0.96 from 15 to 22 by three and four; at 23 and
+// 24 limbs level, and with columns up to 28 limbs the compiler no longer
+// made the longer ones whole (1.9-2.0 times the kernel's time at 26 and 28
+// limbs, and 1.04-1.15 times for those from 20 to 24).
+constexpr std::size_t thinColumnsLimbs = 22;
 // For a b of two limbs, where the machine has AVX-512, past this many limbs
 // the product by two limbs takes it instead, called from here: 0.81-0.91 of
 // the time from 12 to 56 limbs (a harness as above, against the columns up

@@ -122,13 +122,13 @@ TEST(Differential, EveryOperatorAgreesWithGmp) {
 
 // Products of a value on the heap with its note and one of two to five
 // limbs held inline (four at most with a note): by columns from the long
-// one's limbs up to 14 limbs, and beyond by the vector kernel's short form
+// one's limbs up to 22 limbs, and beyond by the vector kernel's short form
 // (two, four or eight products a block), the product by two limbs or the
 // rows of products by a limb.  A long value of five limbs comes both on the
 // heap and held inline.  Every shape on both sides, in both orders.
 TEST(Differential, ProductsByShortValuesAgreeWithGmp) {
     Random rng = seededRandom();
-    const std::size_t longLengths[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 23, 24, 47, 48, 71, 72, 100};
+    const std::size_t longLengths[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 22, 23, 24, 47, 48, 71, 72, 100};
     for (const std::size_t aLength : longLengths) {
         for (std::size_t bLength = 2; bLength <= 5 && !::testing::Test::HasFailure(); ++bLength) {
             for (const Shape aShape : allShapes) {
