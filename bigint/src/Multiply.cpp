@@ -634,10 +634,11 @@ void portable::multiply(int* out, const int* a, std::size_t aLength, const int* 
 namespace {
 
 // Operands of up to four limbs, whose product the header could not hold,
-// of up to eight, and a of up to thinColumnsLimbs limbs by a b of up to
-// four: column k of the product collects at most eight limb products below
-// 10^18 and a carry below 2^64 / 10^9, so every column sum fits in 64 bits
-// and splits into a limb and a carry by a constant division.  When neither
+// of up to eight, a of up to thinColumnsLimbs limbs by a b of up to four,
+// and of nine or ten by up to eight: column k of the product collects at
+// most eight limb products below 10^18 and a carry below 2^64 / 10^9, so
+// every column sum fits in 64 bits and splits into a limb and a carry by a
+// constant division.  When neither
 // operand has a fourth limb, the columns of three limbs do: nine products
 // in five columns instead of sixteen in seven, and two divisions fewer in
 // the chain of carries.
@@ -769,29 +770,27 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
     // the general product, 5 by 3 0.61, 5 by 5 0.50, a harness, the best of
     // five rounds).
     const bool negative = a.nonNegative != b.nonNegative;
-    if (isFiveHeldInline(a) && b.limbs.isInline() && b.limbs.hasNote() && b.limbs.note() != 0) {
-        return multiplyByShort(std::as_const(a.limbs).data(), a.limbs.size(), ShortLimbs::of(b.limbs).packed(), negative);
-    }
-    if (isFiveHeldInline(b) && a.limbs.isInline() && a.limbs.hasNote() && a.limbs.note() != 0) {
-        return multiplyByShort(std::as_const(b.limbs).data(), b.limbs.size(), ShortLimbs::of(a.limbs).packed(), negative);
-    }
-    // By a value on the heap with a note, as the header's multiplyHeld does
-    // for two such values (5 by 9 to 5 by 30 limbs 0.89-0.95 of the time
-    // through the operands' views).
-    if (isFiveHeldInline(a) && !b.limbs.isInline() && b.limbs.hasNote()) {
-        return multiplyMagnitudes(std::as_const(a.limbs).data(), a.limbs.size(), b.limbs.heapData(), b.limbs.size(),
-                                  negative);
-    }
-    if (isFiveHeldInline(b) && !a.limbs.isInline() && a.limbs.hasNote()) {
-        return multiplyMagnitudes(a.limbs.heapData(), a.limbs.size(), std::as_const(b.limbs).data(), b.limbs.size(),
-                                  negative);
-    }
-    if (isFiveHeldInline(a) && isFiveHeldInline(b)) {
+    const bool aHeldFive = isFiveHeldInline(a);
+    const bool bHeldFive = isFiveHeldInline(b);
+    if (aHeldFive && bHeldFive) {
         std::uint32_t length;
         int* block = columnProduct<shortLimbs + 1, shortLimbs + 1>(
             reinterpret_cast<const std::uint32_t*>(std::as_const(a.limbs).data()),
             reinterpret_cast<const std::uint32_t*>(std::as_const(b.limbs).data()), length);
         return wideOnBlock(block, length, negative);
+    }
+    if (aHeldFive || bHeldFive) {
+        const int* five = std::as_const(aHeldFive ? a.limbs : b.limbs).data();
+        const LimbVector& other = aHeldFive ? b.limbs : a.limbs;
+        if (other.isInline() && other.hasNote() && other.note() != 0) {
+            return multiplyByShort(five, shortLimbs + 1, ShortLimbs::of(other).packed(), negative);
+        }
+        // By a value on the heap with a note, as the header's multiplyHeld
+        // does for two such values (5 by 9 to 5 by 30 limbs 0.89-0.95 of the
+        // time through the operands' views).
+        if (!other.isInline() && other.hasNote()) {
+            return multiplyMagnitudes(five, shortLimbs + 1, other.heapData(), other.size(), negative);
+        }
     }
     std::uint32_t aFive[shortLimbs + 1];
     std::uint32_t bFive[shortLimbs + 1];
@@ -827,6 +826,8 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
         const auto* aLimbs = reinterpret_cast<const std::uint32_t*>(a);
         [&]<std::size_t... k>(std::index_sequence<k...>) {
             // The count of a's limbs as a constant: the first that matches.
+            // Written out here: the same fold in a helper of its own took
+            // 1.15-1.48 times as long (6 to 22 limbs by two to four).
             const auto take = [&]<std::size_t count>() {
                 block = columnProduct<count, shortLimbs>(aLimbs, b.limb, length);
                 return true;
