@@ -649,11 +649,15 @@ namespace {
 // stored, which waited for those stores to complete: 9 by 4 limbs took
 // 23 ns where 8 by 4 took 11 (a harness).  Unrolled whole: GCC left the
 // rows and the carries of 15 limbs and more as loops (a product by four
-// limbs 1.2-1.4 times as long).
+// limbs 1.2-1.4 times as long), and the rows of 20 limbs and more by five
+// (1.5-1.6 times as long).
 template <std::size_t aCount, std::size_t bCount = aCount>
 std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* limb) {
     static_assert(std::min(aCount, bCount) <= 8, "column sums within 64 bits");
     std::uint64_t column[aCount + bCount] = {};
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
     for (std::size_t j = 0; j < bCount; ++j) {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 32
@@ -863,9 +867,13 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
     // Nine or ten limbs by up to eight by columns too, the longer operand's
     // limbs where they lie (0.80-0.83 of the kernel's time for 9 and 10 by 5
     // to 8 limbs; at 12 and 14 limbs the compiler makes the 96 and 112
-    // products no longer whole, 1.4-1.9 times as long).
+    // products no longer whole, 1.4-1.9 times as long), and up to
+    // thinColumnsLimbs limbs by up to five, as by four from the header
+    // (columns of five: 0.79-0.80 of the time of eight at 9 and 10 limbs by
+    // five, 0.65-0.87 of the kernel's from 11 to 22 limbs, a harness of
+    // `a * b`, the best of five rounds).
     if (const std::size_t longer = std::max(aLength, bLength), shorter = std::min(aLength, bLength);
-        longer > 8 && longer <= 10 && shorter <= 8) {
+        longer > 8 && ((longer <= 10 && shorter <= 8) || (shorter <= shortLimbs + 1 && longer <= thinColumnsLimbs))) {
         const int* longOne = aLength >= bLength ? a : b;
         const int* shortOne = aLength >= bLength ? b : a;
         std::uint32_t shortLimbs8[8] = {};
@@ -875,11 +883,17 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
         const auto* longLimbs = reinterpret_cast<const std::uint32_t*>(longOne);
         [&]<std::size_t... k>(std::index_sequence<k...>) {
             const auto take = [&]<std::size_t count>() {
-                block = columnProduct<count, 8>(longLimbs, shortLimbs8, length);
+                if constexpr (count <= 10) {
+                    if (shorter > shortLimbs + 1) {
+                        block = columnProduct<count, 8>(longLimbs, shortLimbs8, length);
+                        return true;
+                    }
+                }
+                block = columnProduct<count, shortLimbs + 1>(longLimbs, shortLimbs8, length);
                 return true;
             };
             static_cast<void>(((longer == 9 + k && take.template operator()<9 + k>()) || ...));
-        }(std::make_index_sequence<2>{});
+        }(std::make_index_sequence<thinColumnsLimbs - 8>{});
         return wideOnBlock(block, length, negative);
     }
     // Operands in normal form make a product of length or length - 1 limbs,
