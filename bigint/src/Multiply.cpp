@@ -634,11 +634,11 @@ void portable::multiply(int* out, const int* a, std::size_t aLength, const int* 
 namespace {
 
 // Operands of up to four limbs, whose product the header could not hold,
-// of up to eight, a of up to thinColumnsLimbs limbs by a b of up to four,
-// and of nine or ten by up to eight: column k of the product collects at
-// most eight limb products below 10^18 and a carry below 2^64 / 10^9, so
-// every column sum fits in 64 bits and splits into a limb and a carry by a
-// constant division.  When neither
+// of up to eight, a of up to thinColumnsLimbs limbs by a b of up to four or
+// five, and of nine or ten by up to eight: column k of the product collects
+// at most eight limb products below 10^18 and a carry of at most 8 * 10^9,
+// so every column sum is below 8 * 10^18 < 2^63 and splits into a limb and
+// a carry by quotientByBase.  When neither
 // operand has a fourth limb, the columns of three limbs do: nine products
 // in five columns instead of sixteen in seven, and two divisions fewer in
 // the chain of carries.
@@ -653,7 +653,7 @@ namespace {
 // (1.5-1.6 times as long).
 template <std::size_t aCount, std::size_t bCount = aCount>
 std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* limb) {
-    static_assert(std::min(aCount, bCount) <= 8, "column sums within 64 bits");
+    static_assert(std::min(aCount, bCount) <= 8, "column sums below 8 * B^2 < 2^63");
     std::uint64_t column[aCount + bCount] = {};
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 8
@@ -672,7 +672,7 @@ std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* li
 #endif
     for (std::size_t k = 0; k + 1 < aCount + bCount; ++k) {
         const std::uint64_t sum = column[k] + carry;
-        carry = sum / kernels::base;
+        carry = kernels::quotientByBase(sum);
         limb[k] = static_cast<int>(sum - carry * kernels::base);
     }
     limb[aCount + bCount - 1] = static_cast<int>(carry);

@@ -220,6 +220,30 @@ TEST(PortableKernels, ProductsByAWord) {
     }
 }
 
+// The column carries' division by the base, exact below 2^63: quotients
+// at both ends of the range with the rests that put a sum nearest to the
+// next quotient, and random sums.
+TEST(PortableKernels, QuotientByBaseMatchesDivision) {
+    constexpr std::uint64_t base = kernels::base;
+    constexpr std::uint64_t limit = std::uint64_t{1} << 63;
+    const std::uint64_t quotients[] = {0, 1, base - 1, base, 8 * base, 8 * base * base / base - 1,
+                                       limit / base - 1, limit / base};
+    for (std::uint64_t quotient : quotients) {
+        for (std::uint64_t rest : {std::uint64_t{0}, std::uint64_t{1}, base - 1}) {
+            const std::uint64_t sum = quotient * base + rest;
+            if (sum < limit) {
+                EXPECT_EQ(kernels::quotientByBase(sum), sum / base) << sum;
+            }
+        }
+    }
+    EXPECT_EQ(kernels::quotientByBase(limit - 1), (limit - 1) / base);
+    Random rng = seededRandom();
+    for (int k = 0; k < 1000000; ++k) {
+        const std::uint64_t sum = rng.next() >> 1;
+        ASSERT_EQ(kernels::quotientByBase(sum), sum / base) << sum;
+    }
+}
+
 // The AVX-512 product of a by a b of up to sixteen limbs, the longest it
 // takes, in each of its forms (the product by a few limbs for b of two,
 // columns from a's lanes for b of up to four and eight limbs, the last for
