@@ -62,18 +62,6 @@ inline constexpr std::uint64_t baseSquared = std::uint64_t{base} * base;
 
 using detail::uint128;
 
-// floor(sum / base) for a sum below 2^63 by one multiplication, where the
-// compiler's division of any 64-bit value by the constant shifts first: one
-// step less in a chain of carries.  With m = ceil(2^93 / base) and
-// m * base = 2^93 + e, e = 807006208 < 2^30, sum * m / 2^93 exceeds
-// sum / base by sum * e / (base * 2^93) < 1 / base, too little to reach the
-// next integer.  (A product by four limbs 0.87-0.96 of the time with it in
-// the column carries, from 5 by 2 to 22 by 4 limbs.)
-BIGINT_INLINE std::uint64_t quotientByBase(std::uint64_t sum) noexcept {
-    constexpr std::uint64_t reciprocal = static_cast<std::uint64_t>(((uint128{1} << 93) + base - 1) / base);
-    return static_cast<std::uint64_t>((uint128{sum} * reciprocal) >> 93);
-}
-
 // The length of a magnitude once zero limbs at the top are dropped (at least 1).
 inline std::size_t trimmedLength(const int* limbs, std::size_t length) {
     while (length > 1 && limbs[length - 1] == 0) {

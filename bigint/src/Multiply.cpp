@@ -638,7 +638,7 @@ namespace {
 // five, and of nine or ten by up to eight: column k of the product collects
 // at most eight limb products below 10^18 and a carry of at most 8 * 10^9,
 // so every column sum is below 8 * 10^18 < 2^63 and splits into a limb and
-// a carry by quotientByBase.  When neither
+// a carry by quotientByLimbBase.  When neither
 // operand has a fourth limb, the columns of three limbs do: nine products
 // in five columns instead of sixteen in seven, and two divisions fewer in
 // the chain of carries.
@@ -672,7 +672,7 @@ std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* li
 #endif
     for (std::size_t k = 0; k + 1 < aCount + bCount; ++k) {
         const std::uint64_t sum = column[k] + carry;
-        carry = kernels::quotientByBase(sum);
+        carry = detail::quotientByLimbBase(sum);
         limb[k] = static_cast<int>(sum - carry * kernels::base);
     }
     limb[aCount + bCount - 1] = static_cast<int>(carry);

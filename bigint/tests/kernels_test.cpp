@@ -223,7 +223,7 @@ TEST(PortableKernels, ProductsByAWord) {
 // The column carries' division by the base, exact below 2^63: quotients
 // at both ends of the range with the rests that put a sum nearest to the
 // next quotient, and random sums.
-TEST(PortableKernels, QuotientByBaseMatchesDivision) {
+TEST(PortableKernels, QuotientByLimbBaseMatchesDivision) {
     constexpr std::uint64_t base = kernels::base;
     constexpr std::uint64_t limit = std::uint64_t{1} << 63;
     const std::uint64_t quotients[] = {0, 1, base - 1, base, 8 * base, 8 * base * base / base - 1,
@@ -232,15 +232,15 @@ TEST(PortableKernels, QuotientByBaseMatchesDivision) {
         for (std::uint64_t rest : {std::uint64_t{0}, std::uint64_t{1}, base - 1}) {
             const std::uint64_t sum = quotient * base + rest;
             if (sum < limit) {
-                EXPECT_EQ(kernels::quotientByBase(sum), sum / base) << sum;
+                EXPECT_EQ(bigint::detail::quotientByLimbBase(sum), sum / base) << sum;
             }
         }
     }
-    EXPECT_EQ(kernels::quotientByBase(limit - 1), (limit - 1) / base);
+    EXPECT_EQ(bigint::detail::quotientByLimbBase(limit - 1), (limit - 1) / base);
     Random rng = seededRandom();
     for (int k = 0; k < 1000000; ++k) {
         const std::uint64_t sum = rng.next() >> 1;
-        ASSERT_EQ(kernels::quotientByBase(sum), sum / base) << sum;
+        ASSERT_EQ(bigint::detail::quotientByLimbBase(sum), sum / base) << sum;
     }
 }
 
