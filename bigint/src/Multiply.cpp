@@ -666,17 +666,45 @@ std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* li
             column[i + j] += std::uint64_t{a[i]} * b[j];
         }
     }
+    // The carries chain from column to column, one multiplication and two
+    // additions a step, and with few products a column that chain is most of
+    // the time.  From 14 columns on, for b of up to five limbs, the upper
+    // half starts a chain of its own from no carry, and the lower half's
+    // carry out is added at its first limb after: it runs one limb further,
+    // and more only through limbs of limbMax.  0.63-0.92 of the time from
+    // 12 by 4 to 22 by 5 limbs (15 by 4 0.63), level below and for b of
+    // eight; three chains were no faster (a harness of `a * b`, the best of
+    // five rounds).
+    constexpr std::size_t count = aCount + bCount;
+    constexpr std::size_t half = bCount <= 5 && count >= 14 ? count / 2 : count;
     std::uint64_t carry = 0;
+    std::uint64_t upperCarry = 0;
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 32
 #endif
-    for (std::size_t k = 0; k + 1 < aCount + bCount; ++k) {
-        const std::uint64_t sum = column[k] + carry;
-        carry = detail::quotientByLimbBase(sum);
-        limb[k] = static_cast<int>(sum - carry * kernels::base);
+    for (std::size_t k = 0; k < half; ++k) {
+        if (k + 1 < count) {
+            const std::uint64_t sum = column[k] + carry;
+            carry = detail::quotientByLimbBase(sum);
+            limb[k] = static_cast<int>(sum - carry * kernels::base);
+        }
+        if (half + k + 1 < count) {
+            const std::uint64_t sum = column[half + k] + upperCarry;
+            upperCarry = detail::quotientByLimbBase(sum);
+            limb[half + k] = static_cast<int>(sum - upperCarry * kernels::base);
+        }
     }
-    limb[aCount + bCount - 1] = static_cast<int>(carry);
-    return aCount + bCount;
+    if constexpr (half == count) {
+        limb[count - 1] = static_cast<int>(carry);
+    } else {
+        limb[count - 1] = static_cast<int>(upperCarry);
+        for (std::size_t k = half; carry != 0; ++k) {
+            const std::uint64_t sum = static_cast<std::uint32_t>(limb[k]) + carry;
+            carry = detail::quotientByLimbBase(sum);
+            limb[k] = static_cast<int>(sum - carry * kernels::base);
+        }
+    }
+    return count;
 }
 
 // Products of a value on the heap of up to this many limbs by one of up to
