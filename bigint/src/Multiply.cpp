@@ -794,13 +794,12 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
         return shortProduct(aLimbs.packed(), bLimbs.packed(), a.nonNegative != b.nonNegative);
     }
     // A value of five limbs held inline has no note, so the header sends its
-    // products here.  By one of up to four held inline with a note (not 0)
-    // they go as from the heap (5 by 2 to 5 by 4 limbs 0.85-0.93 of the time
-    // of the columns below on copies); two of five limbs by columns from
-    // their limbs where they lie, others by columns as in multiplyMagnitudes
-    // below, without the operands' views (4 by 5 limbs 0.55 of the time of
-    // the general product, 5 by 3 0.61, 5 by 5 0.50, a harness, the best of
-    // five rounds).
+    // products here but for those by one of up to four held inline with a
+    // note (fiveByShort): two of five limbs by columns from their limbs
+    // where they lie, others by columns as in multiplyMagnitudes below,
+    // without the operands' views (4 by 5 limbs 0.55 of the time of the
+    // general product, 5 by 3 0.61, 5 by 5 0.50, a harness, the best of five
+    // rounds).
     const bool negative = a.nonNegative != b.nonNegative;
     const bool aHeldFive = isFiveHeldInline(a);
     const bool bHeldFive = isFiveHeldInline(b);
@@ -812,15 +811,11 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
         return wideOnBlock(block, length, negative);
     }
     if (aHeldFive || bHeldFive) {
-        const int* five = std::as_const(aHeldFive ? a.limbs : b.limbs).data();
-        const LimbVector& other = aHeldFive ? b.limbs : a.limbs;
-        if (other.isInline() && other.hasNote() && other.note() != 0) {
-            return multiplyByShort(five, shortLimbs + 1, ShortLimbs::of(other).packed(), negative);
-        }
         // By a value on the heap with a note, as the header's multiplyHeld
         // does for two such values (5 by 9 to 5 by 30 limbs 0.89-0.95 of the
         // time through the operands' views).
-        if (!other.isInline() && other.hasNote()) {
+        const int* five = std::as_const(aHeldFive ? a.limbs : b.limbs).data();
+        if (const LimbVector& other = aHeldFive ? b.limbs : a.limbs; !other.isInline() && other.hasNote()) {
             return multiplyMagnitudes(five, shortLimbs + 1, other.heapData(), other.size(), negative);
         }
     }
@@ -871,6 +866,29 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
     int limb[shortLimbs];
     ShortLimbs::store(bWords, limb);
     return multiplyMagnitudes(a, aLength, limb, b.count(), negative);
+}
+
+InfInt InfInt::fiveByShort(ShortLimbs::Packed low, FifthLimb high, ShortLimbs::Packed b) {
+    const ShortLimbs a = ShortLimbs::of(low);
+    const std::uint32_t limb[shortLimbs + 1] = {a.limb[0], a.limb[1], a.limb[2], a.limb[3], high.limb};
+    if (high.limb != 0 && std::all_of(std::begin(limb), std::end(limb),
+                                      [](std::uint32_t k) { return k <= static_cast<std::uint32_t>(limbMax); })) {
+        // By two limbs in seven columns, not nine (5 by 2 limbs 0.72 of the
+        // time of the product by four).
+        if (const ShortLimbs factor = ShortLimbs::of(b); (factor.limb[2] | factor.limb[3]) == 0) {
+            std::uint32_t length;
+            int* block = columnProduct<shortLimbs + 1, 2>(limb, factor.limb, length);
+            return wideOnBlock(block, length, high.negative);
+        }
+        return multiplyByShort(reinterpret_cast<const int*>(limb), shortLimbs + 1, b, high.negative);
+    }
+    InfInt five{Empty{}};
+    int* stored = five.limbs.resizeShort(shortLimbs + 1);
+    std::copy(std::begin(limb), std::end(limb), stored);
+    five.nonNegative = !high.negative;
+    InfInt other{Empty{}};
+    ShortLimbs::of(b).storeIn(other, false);
+    return multiplyLarge(five, other);
 }
 
 InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,

@@ -353,7 +353,11 @@ TEST(Differential, WorkingFormOperandsAreReadAsTheirValue) {
     };
     for (int round = 0; round < 3000 && !::testing::Test::HasFailure(); ++round) {
         const InfInt a = workingForm();
-        const InfInt b = rng.chance(20) ? fromMpz(randomValue(rng, 5)) : workingForm();
+        // Normal values with notes too, which the header's short paths take
+        // with a working form of five limbs held inline.
+        const InfInt b = rng.chance(20)   ? fromMpz(randomValue(rng, 5))
+                         : rng.chance(20) ? withNote(fromMpz(randomValue(rng, 4)))
+                                          : workingForm();
         const mpz_class x = toMpz(a);
         const mpz_class y = toMpz(b);
         const int factor = randomFactor(rng);

@@ -226,8 +226,7 @@ TEST(PortableKernels, ProductsByAWord) {
 TEST(PortableKernels, QuotientByLimbBaseMatchesDivision) {
     constexpr std::uint64_t base = kernels::base;
     constexpr std::uint64_t limit = std::uint64_t{1} << 63;
-    const std::uint64_t quotients[] = {0, 1, base - 1, base, 8 * base, 8 * base * base / base - 1,
-                                       limit / base - 1, limit / base};
+    const std::uint64_t quotients[] = {0, 1, base - 1, base, 8 * base - 1, 8 * base, limit / base - 1, limit / base};
     for (std::uint64_t quotient : quotients) {
         for (std::uint64_t rest : {std::uint64_t{0}, std::uint64_t{1}, base - 1}) {
             const std::uint64_t sum = quotient * base + rest;

@@ -242,7 +242,7 @@ public:
         } else if (isIntFactor(factor)) {
             multiplyByInt(other, factor, product);
         } else if (!multiplyWide(*this, other, product) && !multiplyShort(*this, other, product) &&
-                   !multiplyHeld(*this, other, product)) {
+                   !multiplyHeld(*this, other, product) && !multiplyFive(*this, other, product)) {
             const Borrowed a(*this);
             const Borrowed b(other);
             product = multiplyLarge(a.value, b.value);
@@ -895,6 +895,12 @@ private:
         }
     }
 
+    // Whether this value is held inline in five limbs: with no note, by the
+    // invariant, and so maybe not in normal form.
+    BIGINT_INLINE bool hasFiveInlineLimbs() const noexcept {
+        return !limbs.hasNote() && limbs.isInline() && limbs.size() == 5;
+    }
+
     // Whether this value's magnitude, by its note, is below 2^31, so that a
     // product with it can be one by an int: factor takes the value.
     BIGINT_INLINE bool isIntFactor(int& factor) const noexcept {
@@ -968,6 +974,28 @@ private:
         const LimbVector& other = a.limbs.isInline() ? a.limbs : b.limbs;
         out = other.isInline() ? multiplyByShort(held.heapData(), held.size(), ShortLimbs::of(other).packed(), negative)
                                : multiplyMagnitudes(held.heapData(), held.size(), other.heapData(), other.size(), negative);
+        return true;
+    }
+
+    // The same for a value of five limbs held inline, which has no note, by
+    // one of up to four held inline with a note: both go by value, the five
+    // limbs in two words and a third with the sign, where the general path
+    // copied both values to stand-ins and tested their forms again: 5 by 2
+    // limbs 0.72 of the time (with the columns of two limbs there), 5 by 3
+    // and 5 by 4 0.95-0.97 (a harness of `a * b`, the best of five rounds).
+    BIGINT_INLINE static bool multiplyFive(const InfInt& a, const InfInt& b, InfInt& out) {
+        const bool aFive = a.hasFiveInlineLimbs();
+        const InfInt& five = aFive ? a : b;
+        const InfInt& other = aFive ? b : a;
+        if (!five.hasFiveInlineLimbs() || !other.limbs.isInline() || !other.limbs.hasNote()) {
+            return false;
+        }
+        const auto limb = [&five](std::uint32_t k) {
+            return std::uint64_t{static_cast<std::uint32_t>(five.limbs.inlineLimb(k))};
+        };
+        out = fiveByShort({limb(1) << 32 | limb(0), limb(3) << 32 | limb(2)},
+                          {static_cast<std::uint32_t>(limb(4)), a.isNegative() != b.isNegative()},
+                          ShortLimbs::of(other.limbs).packed());
         return true;
     }
 
@@ -1173,6 +1201,14 @@ private:
     // The same for a[0 .. aLength) by the limbs of a short value in normal
     // form, not 0.
     static InfInt multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Packed b, bool negative);
+    // The same for five limbs, the low four packed, by a short value with a
+    // note, not 0; limbs not in normal form are read as the value they
+    // denote.  The fifth limb and the sign share a register.
+    struct FifthLimb {
+        std::uint32_t limb;
+        bool negative;
+    };
+    static InfInt fiveByShort(ShortLimbs::Packed low, FifthLimb high, ShortLimbs::Packed b);
     // The magnitude u[0 .. count), in normal form, divided by a divisor of
     // 1 to 10^36 - 1 (see byDigits); the sign negative unless the result is
     // zero.
