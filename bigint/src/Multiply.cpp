@@ -836,15 +836,29 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
 
 InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Packed bWords, bool negative) {
     const ShortLimbs b = ShortLimbs::of(bWords);
+    // The AVX-512 kernels straight into the new block, which they fill: they
+    // cannot fail.
+    const auto intoNewBlock = [&](std::size_t bCount, auto kernel) {
+        const std::size_t length = aLength + bCount;
+        int* limb = LimbVector::newBlock(length);
+        kernel(limb);
+        return wideOnBlock(limb, static_cast<std::uint32_t>(length - (limb[length - 1] == 0 ? 1 : 0)), negative);
+    };
     if (b.count() == 2 && aLength > twoLimbColumnsLimbs && aLength < kernels::twoLimbFactorLimbs &&
         kernels::avx512::available()) {
-        // The product by two limbs straight into the new block, which it
-        // fills: it cannot fail.
-        const std::size_t length = aLength + 2;
-        int* limb = LimbVector::newBlock(length);
         const int factor[] = {static_cast<int>(b.limb[0]), static_cast<int>(b.limb[1])};
-        kernels::avx512::multiplyByFewLimbs(limb, a, aLength, factor, 2);
-        return wideOnBlock(limb, static_cast<std::uint32_t>(length - (limb[length - 1] == 0 ? 1 : 0)), negative);
+        return intoNewBlock(2, [&](int* limb) { kernels::avx512::multiplyByFewLimbs(limb, a, aLength, factor, 2); });
+    }
+    // By three and four limbs past the columns, where the kernels' dispatch
+    // would hand them to the kernel's short form, without that dispatch and
+    // the general product's tests: 0.82-0.95 of the time from 23 to 71 limbs
+    // (a harness of `a * b`, the best of five rounds).
+    if (const std::size_t bCount = b.count(); bCount > 2 && aLength > thinColumnsLimbs &&
+                                              aLength < kernels::thinRowsPerLimb * (bCount - 1) &&
+                                              kernels::avx512::available()) {
+        const int factor[] = {static_cast<int>(b.limb[0]), static_cast<int>(b.limb[1]), static_cast<int>(b.limb[2]),
+                              static_cast<int>(b.limb[3])};
+        return intoNewBlock(bCount, [&](int* limb) { kernels::avx512::multiply(limb, a, aLength, factor, bCount); });
     }
     if (aLength > shortLimbs && aLength <= thinColumnsLimbs) {
         // By columns, from a's limbs where they lie and b's four.
