@@ -836,6 +836,7 @@ InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
 
 InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Packed bWords, bool negative) {
     const ShortLimbs b = ShortLimbs::of(bWords);
+    const std::size_t bCount = b.count();
     // The AVX-512 kernels straight into the new block, which they fill: they
     // cannot fail.
     const auto intoNewBlock = [&](std::size_t bCount, auto kernel) {
@@ -844,7 +845,7 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
         kernel(limb);
         return wideOnBlock(limb, static_cast<std::uint32_t>(length - (limb[length - 1] == 0 ? 1 : 0)), negative);
     };
-    if (b.count() == 2 && aLength > twoLimbColumnsLimbs && aLength < kernels::twoLimbFactorLimbs &&
+    if (bCount == 2 && aLength > twoLimbColumnsLimbs && aLength < kernels::twoLimbFactorLimbs &&
         kernels::avx512::available()) {
         const int factor[] = {static_cast<int>(b.limb[0]), static_cast<int>(b.limb[1])};
         return intoNewBlock(2, [&](int* limb) { kernels::avx512::multiplyByFewLimbs(limb, a, aLength, factor, 2); });
@@ -853,9 +854,8 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
     // would hand them to the kernel's short form, without that dispatch and
     // the general product's tests: 0.82-0.95 of the time from 23 to 71 limbs
     // (a harness of `a * b`, the best of five rounds).
-    if (const std::size_t bCount = b.count(); bCount > 2 && aLength > thinColumnsLimbs &&
-                                              aLength < kernels::thinRowsPerLimb * (bCount - 1) &&
-                                              kernels::avx512::available()) {
+    if (bCount > 2 && aLength > thinColumnsLimbs && aLength < kernels::thinRowsPerLimb * (bCount - 1) &&
+        kernels::avx512::available()) {
         const int factor[] = {static_cast<int>(b.limb[0]), static_cast<int>(b.limb[1]), static_cast<int>(b.limb[2]),
                               static_cast<int>(b.limb[3])};
         return intoNewBlock(bCount, [&](int* limb) { kernels::avx512::multiply(limb, a, aLength, factor, bCount); });
@@ -879,14 +879,13 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
     }
     int limb[shortLimbs];
     ShortLimbs::store(bWords, limb);
-    return multiplyMagnitudes(a, aLength, limb, b.count(), negative);
+    return multiplyMagnitudes(a, aLength, limb, bCount, negative);
 }
 
 InfInt InfInt::fiveByShort(ShortLimbs::Packed low, FifthLimb high, ShortLimbs::Packed b) {
     const ShortLimbs a = ShortLimbs::of(low);
     const std::uint32_t limb[shortLimbs + 1] = {a.limb[0], a.limb[1], a.limb[2], a.limb[3], high.limb};
-    if (high.limb != 0 && std::all_of(std::begin(limb), std::end(limb),
-                                      [](std::uint32_t k) { return k <= static_cast<std::uint32_t>(limbMax); })) {
+    if (inNormalForm(limb, shortLimbs + 1)) {
         // By two limbs in seven columns, not nine (5 by 2 limbs 0.72 of the
         // time of the product by four).
         if (const ShortLimbs factor = ShortLimbs::of(b); (factor.limb[2] | factor.limb[3]) == 0) {

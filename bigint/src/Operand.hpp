@@ -55,6 +55,16 @@ inline bool isFiveHeldInline(const InfInt& value) {
     return value.limbs.isInline() && value.limbs.size() == shortLimbs + 1 && isNormal(value);
 }
 
+// Whether limb[0 .. count) is a magnitude in normal form: every limb below
+// the base, and the top one not 0 unless it is the only one.
+inline bool inNormalForm(const std::uint32_t* limb, std::size_t count) noexcept {
+    bool inRange = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        inRange = inRange && limb[i] < static_cast<std::uint32_t>(InfInt::limbBase);
+    }
+    return inRange && (count == 1 || limb[count - 1] != 0);
+}
+
 // The limbs of a value of up to N limbs in normal form, zero-filled; false for
 // any other value.
 template <std::size_t N>
@@ -67,14 +77,8 @@ inline bool loadShort(const InfInt& value, std::uint32_t (&limb)[N], std::size_t
     for (std::size_t i = 0; i < N; ++i) {
         limb[i] = i < count ? static_cast<std::uint32_t>(stored[i]) : 0;
     }
-    if (value.limbs.hasNote()) {
-        return true;  // a note says the limbs are in normal form
-    }
-    bool inRange = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        inRange = inRange && limb[i] < static_cast<std::uint32_t>(InfInt::limbBase);
-    }
-    return inRange && (count == 1 || limb[count - 1] != 0);
+    // A note says the limbs are in normal form.
+    return value.limbs.hasNote() || inNormalForm(limb, count);
 }
 
 // Stores the limbs limb[0 .. count) as out's magnitude, trimmed, with the
