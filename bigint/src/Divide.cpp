@@ -10,8 +10,8 @@
 // limbs (below 10^36 < 2^120) is long division by digits of 10^18, one
 // 128-by-64-bit division a digit, whatever the dividend's length (see
 // divideByWide); the header sends a dividend held on the heap with a note
-// straight there.  So is a divisor of five to eight limbs (below 10^72 <
-// 2^240), with the remainder in three or four words (see WordDivisor).  A
+// straight there.  So is a divisor of five to ten limbs (below 10^90 <
+// 2^299), with the remainder in three to five words (see WordDivisor).  A
 // dividend of smaller magnitude than the divisor gives quotient 0 and
 // remainder u.  A divisor more than twice as long as the quotient needs
 // gives the quotient from the top limbs of both, and the remainder as
@@ -152,9 +152,9 @@ using kernels::uint128;
 // best had been 16 limbs, which is 8 digits.
 constexpr std::size_t recursionThreshold = 12;
 
-// Divisors of up to this many limbs, below 10^72 < 2^240, go by long
-// division with the remainder in three or four words (see WordDivisor).
-constexpr std::size_t wordDivisorLimbs = 8;
+// Divisors of up to this many limbs, below 10^90 < 2^299, go by long
+// division with the remainder in three to five words (see WordDivisor).
+constexpr std::size_t wordDivisorLimbs = 10;
 
 // An estimate of floor(p / C) for p < 2C^2 (C = 10^18), by multiplication:
 // x = floor(p / 2^59) is below 2^62, and with reciprocal = floor(2^123 / C)
@@ -261,22 +261,28 @@ struct Words {
     std::uint64_t word[count];
 };
 
-// Long division as by WideDivisor for a divisor of five to eight limbs,
-// 10^36 <= D < 10^72 < 2^240, held in W = 3 or 4 words (see
+// Long division as by WideDivisor for a divisor of five to ten limbs,
+// 10^36 <= D < 10^90 < 2^299, held in W = 3, 4 or 5 words (see
 // divideByWords), by the estimate of its wide steps: with
-// t = bitlength(D) - 64 (56 to 176) and T = floor(D / 2^t),
+// t = bitlength(D) - 64 (56 to 235) and T = floor(D / 2^t),
 // qhat = floor(floor(N / 2^t) / T) is q or q + 1 for the same reasons.
 // N = R * C + u is below D * C, W + 1 words, of which floor(N / 2^t) <
-// (T + 1) * C < 2^124 takes the two that start at bit t; N - qhat * D lies
-// in (-D, D), below 2^240 in magnitude, and is computed modulo 2^(64 W).
+// (T + 1) * C < 2^124 takes the two that start at bit t (t < 64 (W - 1),
+// so they are there); N - qhat * D lies in (-D, D), below 2^(64 W - 1) in
+// magnitude (D < 10^54 < 2^180, 10^72 < 2^240 and 10^90 < 2^299 for W = 3, 4
+// and 5), and is computed modulo 2^(64 W).
 // In place of algorithm D, its normalisation and its digits, and for
 // divideLarge without the operands' views: a / b and a % b by divisors of
 // five and six limbs took 0.51-0.66 of the time for dividends of 7 to 200
 // limbs (1.4-2.1 times GMP's instead of 2.4-3.7), intSqrt at 16 and 24 limbs
 // 0.76 and 0.87; by divisors of seven and eight limbs 0.63-0.94 for
 // dividends of 9 to 200 limbs, but for 10 by 8 limbs (1.02-1.05; a harness,
-// six pairs a shape, the best of seven rounds each).  Quotients of a limb or
-// two of those that divideByTop can make go there (preferTop).
+// six pairs a shape, the best of seven rounds each); by divisors of nine
+// and ten limbs, quotients 0.66-0.96 and remainders 0.68-0.92 for dividends
+// of 11 to 100 limbs, level at 9 to 12 limbs, but 1.05 and 1.2 times at 13
+// by 10 (two digits for algorithm D; a harness, four pairs a shape, the best
+// of five rounds, two alternating runs).  Quotients of a
+// limb or two of those that divideByTop can make go there (preferTop).
 template <std::size_t W>
 class WordDivisor {
 public:
@@ -726,7 +732,7 @@ std::uint64_t approximateBlock(std::uint64_t* u, std::size_t m, const std::uint6
 }
 
 // Long division of a magnitude in normal form, the count limbs at u, by a
-// divisor of up to eight limbs (see WideDivisor and WordDivisor), a digit
+// divisor of up to ten limbs (see WideDivisor and WordDivisor), a digit
 // of C = 10^18 at a time from the top, in place of algorithm D and its
 // normalisation.  step(rest, next) makes a digit of the quotient;
 // quotientDigit(j, digit) takes the quotient's digits j = (count + 1) / 2 - 1
@@ -816,9 +822,9 @@ void splitRest(Words<W> rest, std::uint64_t (&restDigits)[W]) {
     }
 }
 
-// The magnitude u[0 .. count) divided by v[0 .. n), five to eight limbs,
+// The magnitude u[0 .. count) divided by v[0 .. n), five to ten limbs,
 // both in normal form, in W words: three up to six limbs (10^54 < 2^180),
-// four above.  done(q, rest, W) gets the quotient's (count + 1) / 2 digits
+// four up to eight (10^72 < 2^240), five above.  done(q, rest, W) gets the quotient's (count + 1) / 2 digits
 // and, when `remainder`, the remainder's W digits (null otherwise: a / b of
 // 10 by 5 to 16 by 8 limbs took 0.77-0.88 of the time of splitting the
 // remainder it does not need).
@@ -840,7 +846,13 @@ BIGINT_INLINE auto divideByWords(const int* u, std::size_t count, const int* v, 
         }
         return done(static_cast<const std::uint64_t*>(q), remainder ? restDigits : nullptr, W);
     };
-    return n <= 6 ? divide(std::integral_constant<std::size_t, 3>{}) : divide(std::integral_constant<std::size_t, 4>{});
+    if (n <= 6) {
+        return divide(std::integral_constant<std::size_t, 3>{});
+    }
+    if (n <= 8) {
+        return divide(std::integral_constant<std::size_t, 4>{});
+    }
+    return divide(std::integral_constant<std::size_t, 5>{});
 }
 
 void storeResult(InfInt& result, std::size_t length, bool negative) {
@@ -870,21 +882,23 @@ bool byTop(std::size_t uLength, std::size_t n) { return n >= 2 * (uLength - n + 
 
 // Whether a quotient alone goes there too, where byTop does not take it: its
 // estimate, a division of 2m + 2 limbs by m + 2, is one by words (see
-// WordDivisor) for a quotient of m <= 6 limbs, and for m >= 13 a division
+// WordDivisor) for a quotient of m <= 8 limbs, and for m >= 13 a division
 // by a divisor much shorter than v.  Measured with `a / b` (a harness,
 // three to five alternating rounds, the best of each, against algorithm D
 // and the recursion): 0.66-0.93 of the time for m from 3 to 6 limbs and n
 // from m + 4 to 2m + 3 (1.02 at 24 by 19), and for m from 13 to 21 with
 // n >= 1.5 m 0.70-0.93, level past that; where n was m + 4 to m + 6 for m
-// from 7 to 12 (the estimate as many digits as the division) it took
-// 1.00-1.22 times as long, and 1.03-1.12 times for m from 14 to 16 by 18 to
-// 22 limbs.
+// from 9 to 12 (the estimate as many digits as the division, and by
+// algorithm D) it took 1.00-1.22 times as long, and 1.03-1.12 times for m
+// from 14 to 16 by 18 to 22 limbs.  For m of 7 and 8, by words since
+// divisors of nine and ten limbs are: 0.80-0.95 of the time from 18 by 12
+// to 100 by 93 limbs (21 by 14 level).
 bool quotientByTop(std::size_t uLength, std::size_t n) {
     const std::size_t m = uLength - n + 1;
     return (m + 2 <= wordDivisorLimbs && n >= m + 4) || (m >= 13 && 2 * n >= 3 * m);
 }
 
-// Whether such a division by five to eight limbs goes there in place of the
+// Whether such a division by five to ten limbs goes there in place of the
 // long division by words: its quotients of a limb or two took 0.6-0.9 of the
 // long division's time, and its remainders by seven and eight limbs 0.8-0.9,
 // but by five and six 1.4 (a harness, six pairs a shape, the best of seven).

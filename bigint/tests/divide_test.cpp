@@ -278,18 +278,18 @@ TEST(Divide, ChosenQuotientShapes) {
     }
 }
 
-// A divisor of up to eight limbs (below 10^72) is long division by digits of
+// A divisor of up to ten limbs (below 10^90) is long division by digits of
 // 10^18 for every dividend length: one exact step a digit below 2^64, an
 // estimate and a correction from 2^64 on, whose shifts run from one bit of
 // the divisor's high word to 56, and from five limbs on (10^36) with a
-// remainder of three words, from seven (10^54) of four, whose estimate
-// shifts the dividend by 56 to 63 bits below 2^127, by exactly one word from
-// 2^127 to 2^128 and two from 2^191 to 2^192, and by other shifts between
-// and beyond.  Divisors at those edges, and at the limbs' own, over
+// remainder of three words, from seven (10^54) of four and from nine
+// (10^72) of five, whose estimate shifts the dividend by 56 to 63 bits below
+// 2^127, by exactly one word from 2^127 to 2^128, two from 2^191 to 2^192 and
+// three from 2^255 to 2^256, and by other shifts between and beyond.  Divisors at those edges, and at the limbs' own, over
 // dividends of 1 to 24 limbs: every shape once, and random ones enough
 // times to take the correction of the estimate often (one step in 40 to 90
 // at 2^64 + 1, 2^65 - 1 and 10^36 - 1).
-TEST(Divide, DivisorsOfUpToEightLimbsAtTheirEdges) {
+TEST(Divide, DivisorsOfUpToTenLimbsAtTheirEdges) {
     const mpz_class two64 = power(2, 64);
     const mpz_class divisors[] = {1,
                                   999999999,
@@ -322,7 +322,17 @@ TEST(Divide, DivisorsOfUpToEightLimbsAtTheirEdges) {
                                   power(2, 192) + 1,
                                   power(10, 63) + 1,
                                   power(2, 239) - 1,
-                                  power(10, 72) - 1};
+                                  power(10, 72) - 1,
+                                  power(10, 72),
+                                  power(10, 72) + 1,
+                                  power(2, 255) - 1,
+                                  power(2, 255),
+                                  power(2, 256) - 1,
+                                  power(2, 256) + 1,
+                                  power(10, 81) - 1,
+                                  power(10, 81),
+                                  power(2, 298) + 1,
+                                  power(10, 90) - 1};
     Random rng = seededRandom();
     for (const mpz_class& divisor : divisors) {
         for (std::size_t length = 1; length <= 24; ++length) {
