@@ -281,8 +281,8 @@ struct Words {
 // and ten limbs, quotients 0.66-0.96 and remainders 0.68-0.92 for dividends
 // of 11 to 100 limbs, level at 9 to 12 limbs, but 1.05 and 1.2 times at 13
 // by 10 (two digits for algorithm D; a harness, four pairs a shape, the best
-// of five rounds, two alternating runs).  Quotients of a
-// limb or two of those that divideByTop can make go there (preferTop).
+// of five rounds, two alternating runs).  Quotients of a limb or two of
+// those that divideByTop can make go there (preferTop).
 template <std::size_t W>
 class WordDivisor {
 public:
@@ -824,10 +824,10 @@ void splitRest(Words<W> rest, std::uint64_t (&restDigits)[W]) {
 
 // The magnitude u[0 .. count) divided by v[0 .. n), five to ten limbs,
 // both in normal form, in W words: three up to six limbs (10^54 < 2^180),
-// four up to eight (10^72 < 2^240), five above.  done(q, rest, W) gets the quotient's (count + 1) / 2 digits
-// and, when `remainder`, the remainder's W digits (null otherwise: a / b of
-// 10 by 5 to 16 by 8 limbs took 0.77-0.88 of the time of splitting the
-// remainder it does not need).
+// four up to eight (10^72 < 2^240), five above.  done(q, rest, W) gets the
+// quotient's (count + 1) / 2 digits and, when `remainder`, the remainder's W
+// digits (null otherwise: a / b of 10 by 5 to 16 by 8 limbs took 0.77-0.88
+// of the time of splitting the remainder it does not need).
 constexpr std::size_t quotientDigitsOnStack = 8;
 template <class Done>
 BIGINT_INLINE auto divideByWords(const int* u, std::size_t count, const int* v, std::size_t n, bool remainder,
