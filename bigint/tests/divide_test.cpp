@@ -284,11 +284,12 @@ TEST(Divide, ChosenQuotientShapes) {
 // the divisor's high word to 56, and from five limbs on (10^36) with a
 // remainder of three words, from seven (10^54) of four and from nine
 // (10^72) of five, whose estimate shifts the dividend by 56 to 63 bits below
-// 2^127, by exactly one word from 2^127 to 2^128, two from 2^191 to 2^192 and
-// three from 2^255 to 2^256, and by other shifts between and beyond.  Divisors at those edges, and at the limbs' own, over
-// dividends of 1 to 24 limbs: every shape once, and random ones enough
-// times to take the correction of the estimate often (one step in 40 to 90
-// at 2^64 + 1, 2^65 - 1 and 10^36 - 1).
+// 2^127, by exactly one word from 2^127 to 2^128, two from 2^191 to 2^192
+// and three from 2^255 to 2^256, and by other shifts between and beyond.
+// Divisors at those edges, and at the limbs' own, over dividends of 1 to 24
+// limbs: every shape once, and random ones enough times to take the
+// correction of the estimate often (one step in 40 to 90 at 2^64 + 1,
+// 2^65 - 1 and 10^36 - 1).
 TEST(Divide, DivisorsOfUpToTenLimbsAtTheirEdges) {
     const mpz_class two64 = power(2, 64);
     const mpz_class divisors[] = {1,
