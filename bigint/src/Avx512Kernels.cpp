@@ -437,22 +437,15 @@ BIGINT_AVX512 std::uint32_t multiplyByLimb(int* out, const int* a, std::size_t l
         return avx2::multiplyByLimb(out, a, length, factor);
     }
     const LimbFactor scale(factor);
-    const __m512i nines = _mm512_set1_epi32(InfInt::limbMax);
-    const __m512i ones = _mm512_set1_epi32(1);
-    const __m512i bases = _mm512_set1_epi32(InfInt::limbBase);
     __m512i quotientsBelow = _mm512_setzero_si512();  // lane 15: the top quotient of the block below
     unsigned carries = 0;
     const auto product = [&](__m512i limbs) BIGINT_AVX512 {
         __m512i quotients;
         __m512i rests;
         scale.split(limbs, quotients, rests);
-        __m512i sums = _mm512_add_epi32(rests, limbsBelow<1>(quotients, quotientsBelow));
+        const __m512i sums = _mm512_add_epi32(rests, limbsBelow<1>(quotients, quotientsBelow));
         quotientsBelow = quotients;
-        const unsigned generate = _mm512_cmpgt_epi32_mask(sums, nines);
-        const unsigned propagate = _mm512_cmpeq_epi32_mask(sums, nines);
-        carries = ((generate | propagate) + generate + (carries >> 16)) ^ propagate;
-        sums = _mm512_mask_add_epi32(sums, static_cast<__mmask16>(carries), sums, ones);
-        return _mm512_mask_sub_epi32(sums, _mm512_cmpgt_epi32_mask(sums, nines), sums, bases);
+        return settle<false>(sums, carries);
     };
     if (length < 16) {
         // One block, whose lane `length` takes the top quotient and the carry into it.
@@ -503,7 +496,7 @@ BIGINT_AVX512 inline void splitTwice(__m512i sums, __m512i& highs, __m512i& lows
 // h[k - 1] come to at most 4B - 4 again, split the same way once more.
 // One more test leaves a limb and a carry e of at most 1, whose sum with
 // e[k - 1] is at most B: from there the carries run through the lanes as
-// one addition of the generate and propagate masks, as in multiplyByLimb.
+// one addition of the generate and propagate masks (settle).
 // Every step of a block but that one addition is apart from the blocks
 // below.  Writes out[0 .. length + factorLimbs); out lies apart from a.
 template <std::size_t factorLimbs>
@@ -565,12 +558,7 @@ BIGINT_AVX512 void multiplyByLimbs(int* out, const int* a, std::size_t length, c
         const __mmask16 over = _mm512_cmpgt_epu32_mask(limbSums, nines);
         limbSums = _mm512_mask_sub_epi32(limbSums, over, limbSums, bases);
         const __m512i excess = _mm512_maskz_mov_epi32(over, ones);
-        limbSums = _mm512_add_epi32(limbSums, limbsBelow<1>(excess, excessBelow));
-        const unsigned generate = _mm512_cmpgt_epu32_mask(limbSums, nines);
-        const unsigned propagate = _mm512_cmpeq_epi32_mask(limbSums, nines);
-        carries = ((generate | propagate) + generate + (carries >> 16)) ^ propagate;
-        limbSums = _mm512_mask_add_epi32(limbSums, static_cast<__mmask16>(carries), limbSums, ones);
-        limbSums = _mm512_mask_sub_epi32(limbSums, _mm512_cmpgt_epu32_mask(limbSums, nines), limbSums, bases);
+        limbSums = settle<false>(_mm512_add_epi32(limbSums, limbsBelow<1>(excess, excessBelow)), carries);
         if (const std::size_t live = total - start; live >= 16) {
             _mm512_storeu_si512(out + start, limbSums);
         } else {

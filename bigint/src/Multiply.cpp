@@ -725,6 +725,12 @@ constexpr std::size_t thinColumnsLimbs = 22;
 // 1.05-1.61 times as long as the columns.
 constexpr std::size_t twoLimbColumnsLimbs = 11;
 
+// The length of a product of magnitudes in normal form written in `length`
+// limbs, length or length - 1 (it is at least B^(length - 2)).
+std::uint32_t productLength(const int* limb, std::size_t length) {
+    return static_cast<std::uint32_t>(length - (limb[length - 1] == 0 ? 1 : 0));
+}
+
 // The product of a of aCount limbs and b of bCount, in normal form (short
 // ones padded with zero limbs), neither 0 and one of them of at least five
 // limbs, in a new block: at least 10^36, so five limbs or more, whose number
@@ -843,7 +849,7 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
         const std::size_t length = aLength + bCount;
         int* limb = LimbVector::newBlock(length);
         kernel(limb);
-        return wideOnBlock(limb, static_cast<std::uint32_t>(length - (limb[length - 1] == 0 ? 1 : 0)), negative);
+        return wideOnBlock(limb, productLength(limb, length), negative);
     };
     if (bCount == 2 && aLength > twoLimbColumnsLimbs && aLength < kernels::twoLimbFactorLimbs &&
         kernels::avx512::available()) {
@@ -964,7 +970,7 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
         int* limb = LimbVector::newBlock(length);
         product.limbs.adoptBlock(limb, static_cast<std::uint32_t>(length));
         kernels::multiply(limb, a, aLength, b, bLength);
-        product.limbs.setShortSize(static_cast<std::uint32_t>(length - (limb[length - 1] == 0 ? 1 : 0)));
+        product.limbs.setShortSize(productLength(limb, length));
         product.limbs.setNote(wideNote);
         product.nonNegative = !negative;
         return product;

@@ -13,24 +13,28 @@
 
 namespace bigint {
 
+// Whether limb[0 .. count), count >= 1, is a magnitude in normal form:
+// every limb below the base, and the top one not 0 unless it is the only
+// one.  No early exit, so that the scan vectorises.
+inline bool inNormalForm(const std::uint32_t* limb, std::size_t count) noexcept {
+    unsigned outOfRange = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        outOfRange |= static_cast<unsigned>(limb[i] > static_cast<std::uint32_t>(InfInt::limbMax));
+    }
+    return outOfRange == 0 && (count == 1 || limb[count - 1] != 0);
+}
+
 inline bool isNormal(const InfInt& value) {
     const std::size_t count = value.limbs.size();
     if (count == 0) {
         return false;
     }
     const int* limb = value.limbs.data();
-    if (value.limbs.hasNote()) {
-        return count > 1 || limb[0] != 0 || value.nonNegative;  // a note says the limbs are normal
-    }
-    // No early exit, so that the scan vectorises.
-    unsigned outOfRange = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        outOfRange |= static_cast<unsigned>(static_cast<unsigned>(limb[i]) > static_cast<unsigned>(InfInt::limbMax));
-    }
-    if (outOfRange != 0) {
+    // A note says the limbs are normal.
+    if (!value.limbs.hasNote() && !inNormalForm(reinterpret_cast<const std::uint32_t*>(limb), count)) {
         return false;
     }
-    return count == 1 ? limb[0] != 0 || value.nonNegative : limb[count - 1] != 0;
+    return count > 1 || limb[0] != 0 || value.nonNegative;  // zero is non-negative
 }
 
 // Brings a copy to normal form: the denoted value, zero non-negative.
@@ -53,16 +57,6 @@ constexpr std::size_t shortLimbs = 4;
 // (on a stand-in) it can take the paths of a value held with a note.
 inline bool isFiveHeldInline(const InfInt& value) {
     return value.limbs.isInline() && value.limbs.size() == shortLimbs + 1 && isNormal(value);
-}
-
-// Whether limb[0 .. count) is a magnitude in normal form: every limb below
-// the base, and the top one not 0 unless it is the only one.
-inline bool inNormalForm(const std::uint32_t* limb, std::size_t count) noexcept {
-    bool inRange = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        inRange = inRange && limb[i] < static_cast<std::uint32_t>(InfInt::limbBase);
-    }
-    return inRange && (count == 1 || limb[count - 1] != 0);
 }
 
 // The limbs of a value of up to N limbs in normal form, zero-filled; false for

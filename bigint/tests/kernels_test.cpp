@@ -247,10 +247,10 @@ TEST(PortableKernels, QuotientByLimbBaseMatchesDivision) {
 // takes, in each of its forms (the product by a few limbs for b of two,
 // columns from a's lanes for b of up to four and eight limbs, the last for
 // products of up to two column blocks or a of 16 limbs or more; rows of a
-// beyond): limbs of limbMax make the
-// largest column sums and long runs of carries, and a of more than 56 limbs
-// makes products of more than the 64 columns that one pass of the carries
-// covers.  The product must fill exactly its aLength + bLength limbs.
+// beyond): limbs of limbMax make the largest column sums and long runs of
+// carries, and a of more than 56 limbs makes products of more than the 64
+// columns that one pass of the carries covers.  The product must fill
+// exactly its aLength + bLength limbs.
 TEST(Avx512Kernels, ProductsMatchGmp) {
     if (!kernels::avx512::available()) {
         GTEST_SKIP() << "this machine has no AVX-512";
