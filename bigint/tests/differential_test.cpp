@@ -307,6 +307,51 @@ TEST(Differential, FiveLimbResultsHeldInlineAgreeWithGmp) {
     }
 }
 
+// A value of five limbs held inline steps in place by short values: back to
+// four limbs with a note (its magnitude below 2^64 at the edges), within five
+// limbs, or on to six on the heap.  Each step is checked, and a value that
+// grows to five limbs and shrinks again, as `x += b; x -= b` does, too.
+TEST(Differential, FiveLimbValuesHeldInlineStepInPlace) {
+    const mpz_class base36 = power(10, 36);
+    const mpz_class two64 = power(2, 64);
+    // Five-limb values as the operators make them: sums of two values of
+    // four limbs and products of one by an int that carry into a fifth limb.
+    std::vector<InfInt> fives = {withNote(fromMpz(base36 - 1)) + InfInt(1),
+                                 withNote(fromMpz(base36 - 1)) + withNote(fromMpz(base36 - 1)),
+                                 withNote(fromMpz(base36 - 1)) + withNote(fromMpz(two64 + 12345)),
+                                 withNote(fromMpz(base36 - 1)) * 1000000000,
+                                 withNote(fromMpz(base36 - 1)) * -999999999};
+    for (const InfInt& five : fives) {
+        ASSERT_TRUE(five.limbs.isInline() && five.limbs.size() == 5 && !five.limbs.hasNote()) << describe(five);
+        const mpz_class x = toMpz(five);
+        const mpz_class above = abs(x) - base36;  // what the low four limbs hold
+        std::vector<mpz_class> steps = {1, 2, above, above + 1, base36 - 1, abs(x) - 1, abs(x) - two64,
+                                        abs(x) - two64 + 1, abs(x) - two64 + 2, abs(x) - two64 + 3,
+                                        power(10, 45) - abs(x), power(10, 45) - abs(x) - 1};
+        for (const mpz_class& step : steps) {
+            if (step <= 0 || step >= base36) {
+                continue;  // short values only
+            }
+            for (const mpz_class& y : {step, mpz_class(-step)}) {
+                const InfInt b = withNote(fromMpz(y));
+                InfInt sum = five;
+                sum += b;
+                EXPECT_TRUE(matches(sum, x + y)) << x.get_str() << " += " << y.get_str();
+                InfInt difference = five;
+                difference -= b;
+                EXPECT_TRUE(matches(difference, x - y)) << x.get_str() << " -= " << y.get_str();
+                InfInt bouncing = five;
+                for (int k = 0; k < 3; ++k) {
+                    bouncing -= b;
+                    EXPECT_TRUE(matches(bouncing, x - y)) << x.get_str() << " -= " << y.get_str() << ", step " << k;
+                    bouncing += b;
+                    EXPECT_TRUE(matches(bouncing, x)) << "back to " << x.get_str() << ", step " << k;
+                }
+            }
+        }
+    }
+}
+
 // A value cut from four limbs to three through `limbs` keeps its old fourth
 // limb in storage; corrected, it has a note again, and the short paths must
 // read only the limbs it has.

@@ -195,16 +195,16 @@ public:
         return difference;
     }
     BIGINT_INLINE InfInt& operator+=(const InfInt& other) {
-        if (!addSmall(*this, other, false, *this) && !addShort(*this, other, false, *this) &&
-            !addToHeld(other, false)) {
+        if (!addSmall(*this, other, false, *this) && !addShort<true>(*this, other, false, *this) &&
+            !addToFive(other, false) && !addToHeld(other, false)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, false); });
         }
         return *this;
     }
     BIGINT_INLINE InfInt& operator-=(const InfInt& other) {
-        if (!addSmall(*this, other, true, *this) && !addShort(*this, other, true, *this) &&
-            !addToHeld(other, true)) {
+        if (!addSmall(*this, other, true, *this) && !addShort<true>(*this, other, true, *this) &&
+            !addToFive(other, true) && !addToHeld(other, true)) {
             const Borrowed b(other);
             updateOutOfLine([&b](InfInt& value) { value.addInPlaceLarge(b.value, true); });
         }
@@ -598,10 +598,9 @@ private:
     // at 4 limbs took 109 instructions a step (callgrind) and 0.53 of the
     // time (bench/bigint_bench, alternating short runs) against a heap block
     // made out of line (206), and 107 at 3 limbs became 114, the fifth limb
-    // being one more field on every path.  The other operators return false
-    // there and take the general path: `+=` with the same store kept its
-    // 228 instructions at 4 limbs (its value stays on the heap once there) and
-    // took 3 more at 3 limbs.
+    // being one more field on every path.  `+=` and `-=` store it here too,
+    // and take their next steps from five limbs with addToFive; `-` returns
+    // false there and takes the general path.
     template <bool growHere = false>
     BIGINT_INLINE static bool addShort(const InfInt& a, const InfInt& b, bool subtract, InfInt& out) noexcept {
         if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
@@ -664,6 +663,46 @@ private:
         limbs.setShortSize(sum.length);
         limbs.setNote(sum.note);
         nonNegative = !sum.negative;
+        return true;
+    }
+
+    // The same for this value held inline in five limbs (a sum that carried
+    // out of four, so without a note) and other held inline with a note,
+    // limb by limb here.  This value is the larger in magnitude, so the
+    // result has its sign and no difference borrows out of the fifth limb; a
+    // sum that carries out of it goes the general way.  Such a value had
+    // gone to the heap and stepped there out of line: `+=` at 4 limbs
+    // growing to five and back took 130 instructions a step instead of 198
+    // (callgrind) and 0.62-0.71 of the time (bench/bigint_bench, three
+    // alternating rounds).  The same out of line, by value or on this value,
+    // took 0.9-1.35 times as long as that heap path (stores of limbs read
+    // back by wider loads, and the result moved back).
+    BIGINT_INLINE bool addToFive(const InfInt& other, bool subtract) noexcept {
+        if (!hasFiveInlineLimbs() || !other.limbs.isInline() || !other.limbs.hasNote()) {
+            return false;
+        }
+        const auto limb = [this](std::uint32_t k) { return static_cast<std::uint32_t>(limbs.inlineLimb(k)); };
+        const ShortLimbs x{{limb(0), limb(1), limb(2), limb(3)}};
+        std::uint32_t top = limb(4);
+        constexpr auto max = static_cast<std::uint32_t>(limbMax);
+        if (((x.limb[0] > max) | (x.limb[1] > max) | (x.limb[2] > max) | (x.limb[3] > max) | (top > max)) ||
+            top == 0) {
+            return false;  // not in normal form
+        }
+        const bool negative = isNegative();
+        ShortLimbs low;
+        if (negative == (other.isNegative() != subtract)) {
+            if (!ShortLimbs::add(x, ShortLimbs::of(other.limbs), low) && ++top == static_cast<std::uint32_t>(limbBase)) {
+                return false;
+            }
+        } else if (!ShortLimbs::subtract(x, ShortLimbs::of(other.limbs), low)) {
+            --top;
+        }
+        if (top == 0) {
+            low.storeIn(*this, negative);
+        } else {
+            low.storeWithFifthIn(*this, top, negative);
+        }
         return true;
     }
 
