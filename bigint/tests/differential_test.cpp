@@ -316,18 +316,26 @@ TEST(Differential, FiveLimbValuesHeldInlineStepInPlace) {
     const mpz_class two64 = power(2, 64);
     // Five-limb values as the operators make them: sums of two values of
     // four limbs and products of one by an int that carry into a fifth limb.
-    std::vector<InfInt> fives = {withNote(fromMpz(base36 - 1)) + InfInt(1),
-                                 withNote(fromMpz(base36 - 1)) + withNote(fromMpz(base36 - 1)),
-                                 withNote(fromMpz(base36 - 1)) + withNote(fromMpz(two64 + 12345)),
-                                 withNote(fromMpz(base36 - 1)) * 1000000000,
-                                 withNote(fromMpz(base36 - 1)) * -999999999};
+    std::vector<InfInt> fives = {
+        withNote(fromMpz(base36 - 1)) + InfInt(1), withNote(fromMpz(base36 - 1)) + withNote(fromMpz(base36 - 1)),
+        withNote(fromMpz(base36 - 1)) + withNote(fromMpz(two64 + 12345)), withNote(fromMpz(base36 - 1)) * 1000000000,
+        withNote(fromMpz(base36 - 1)) * -999999999};
     for (const InfInt& five : fives) {
         ASSERT_TRUE(five.limbs.isInline() && five.limbs.size() == 5 && !five.limbs.hasNote()) << describe(five);
         const mpz_class x = toMpz(five);
         const mpz_class above = abs(x) - base36;  // what the low four limbs hold
-        std::vector<mpz_class> steps = {1, 2, above, above + 1, base36 - 1, abs(x) - 1, abs(x) - two64,
-                                        abs(x) - two64 + 1, abs(x) - two64 + 2, abs(x) - two64 + 3,
-                                        power(10, 45) - abs(x), power(10, 45) - abs(x) - 1};
+        std::vector<mpz_class> steps = {1,
+                                        2,
+                                        above,
+                                        above + 1,
+                                        base36 - 1,
+                                        abs(x) - 1,
+                                        abs(x) - two64,
+                                        abs(x) - two64 + 1,
+                                        abs(x) - two64 + 2,
+                                        abs(x) - two64 + 3,
+                                        power(10, 45) - abs(x),
+                                        power(10, 45) - abs(x) - 1};
         for (const mpz_class& step : steps) {
             if (step <= 0 || step >= base36) {
                 continue;  // short values only

@@ -675,7 +675,7 @@ private:
     // growing to five and back took 130 instructions a step instead of 198
     // (callgrind) and 0.62-0.71 of the time (bench/bigint_bench, three
     // alternating rounds).  The same out of line, by value or on this value,
-    // took 0.9-1.35 times as long as that heap path (stores of limbs read
+    // took 1.0-1.45 times as long as that heap path (limbs just stored read
     // back by wider loads, and the result moved back).
     BIGINT_INLINE bool addToFive(const InfInt& other, bool subtract) noexcept {
         if (!hasFiveInlineLimbs() || !other.limbs.isInline() || !other.limbs.hasNote()) {
@@ -685,14 +685,14 @@ private:
         const ShortLimbs x{{limb(0), limb(1), limb(2), limb(3)}};
         std::uint32_t top = limb(4);
         constexpr auto max = static_cast<std::uint32_t>(limbMax);
-        if (((x.limb[0] > max) | (x.limb[1] > max) | (x.limb[2] > max) | (x.limb[3] > max) | (top > max)) ||
-            top == 0) {
+        if (((x.limb[0] > max) | (x.limb[1] > max) | (x.limb[2] > max) | (x.limb[3] > max) | (top > max)) || top == 0) {
             return false;  // not in normal form
         }
         const bool negative = isNegative();
         ShortLimbs low;
         if (negative == (other.isNegative() != subtract)) {
-            if (!ShortLimbs::add(x, ShortLimbs::of(other.limbs), low) && ++top == static_cast<std::uint32_t>(limbBase)) {
+            if (!ShortLimbs::add(x, ShortLimbs::of(other.limbs), low) &&
+                ++top == static_cast<std::uint32_t>(limbBase)) {
                 return false;
             }
         } else if (!ShortLimbs::subtract(x, ShortLimbs::of(other.limbs), low)) {
