@@ -131,15 +131,16 @@ InfInt::HeldSum InfInt::addIntoBlock(int* x, std::size_t xLength, const int* b, 
 InfInt::HeldSum InfInt::addIntoBlock(int* x, std::size_t xLength, ShortLimbs::Packed b, Signs signs) noexcept {
     constexpr std::size_t five = shortLimbs + 1;
     if (xLength <= five) {
-        // Limb by limb, for `x += b` on a value that grew to five limbs and
-        // went to the heap.  The block has room for five limbs whatever the
+        // Limb by limb, for `x += b` on a value of up to five limbs held on
+        // the heap (one that had grown past five limbs, or went there by a
+        // long operand).  The block has room for five limbs whatever the
         // length, and for a sixth when x has five.  Against the general sum
-        // below: 203 instructions a step instead of 228 for `+=` at four
-        // limbs growing to five and back (callgrind), 0.93-0.95 of the time
-        // (bench/bigint_bench, alternating short runs).  The same with the
-        // length and note taken from the limbs as computed, rather than read
-        // back from the block, took fewer instructions (184) but 1.2 times
-        // as long.
+        // below, when `+=` at four limbs growing to five and back still came
+        // here: 203 instructions a step instead of 228 (callgrind), 0.93-0.95
+        // of the time (bench/bigint_bench, alternating short runs).  The
+        // same with the length and note taken from the limbs as computed,
+        // rather than read back from the block, took fewer instructions (184)
+        // but 1.2 times as long.
         const ShortLimbs y = ShortLimbs::of(b);
         const std::uint32_t yLimb[five] = {y.limb[0], y.limb[1], y.limb[2], y.limb[3], 0};
         std::uint32_t xLimb[five];
@@ -204,9 +205,10 @@ InfInt InfInt::addLarge(const InfInt& a, const InfInt& b, bool subtract) {
 }
 
 void InfInt::addInPlaceLarge(const InfInt& other, bool subtract) {
-    // A value of five limbs takes the general path, which moves it to the
-    // heap, where its note lets the header's in-place sum take the next
-    // steps (see addToHeld).
+    // A value of five limbs that the header did not step (by one on the heap
+    // or without a note) takes the general path, which moves it to the heap,
+    // where its note lets the header's in-place sum take the next steps (see
+    // addToHeld).
     if (limbs.size() <= shortLimbs && addShortOutOfLine(*this, other, subtract, *this)) {
         return;
     }
