@@ -718,12 +718,15 @@ std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* li
 // made the longer ones whole (1.9-2.0 times the kernel's time at 26 and 28
 // limbs, and 1.04-1.15 times for those from 20 to 24).
 constexpr std::size_t thinColumnsLimbs = 22;
-// For a b of two limbs, where the machine has AVX-512, past this many limbs
-// the product by two limbs takes it instead, called from here: 0.81-0.91 of
-// the time from 12 to 56 limbs (a harness as above, against the columns up
-// to 14 limbs and the general path beyond), where at 6 to 10 limbs it took
-// 1.05-1.61 times as long as the columns.
-constexpr std::size_t twoLimbColumnsLimbs = 11;
+// For a b of two limbs, up to this many limbs, by columns of two limbs
+// rather than of b padded to four: 0.78-0.88 of the time of those columns
+// from 6 to 11 limbs, and 0.75-0.96 of the AVX-512 product by two limbs
+// from 12 to 20, level at 21 and 22 (a harness as above, both orders).
+// Past it, where the machine has AVX-512, the product by two limbs takes
+// them (0.81-0.91 of the time of the columns of four, and of the general
+// path beyond 22 limbs, from 12 to 56 limbs).  The columns of two add 12 KB
+// of code.
+constexpr std::size_t twoLimbColumnsLimbs = 20;
 
 // The length of a product of magnitudes in normal form written in `length`
 // limbs, length or length - 1 (it is at least B^(length - 2)).
@@ -867,20 +870,25 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
         return intoNewBlock(bCount, [&](int* limb) { kernels::avx512::multiply(limb, a, aLength, factor, bCount); });
     }
     if (aLength > shortLimbs && aLength <= thinColumnsLimbs) {
-        // By columns, from a's limbs where they lie and b's four.
+        // By columns, from a's limbs where they lie and b's four, or two.
         std::uint32_t length = 0;
         int* block = nullptr;
         const auto* aLimbs = reinterpret_cast<const std::uint32_t*>(a);
-        [&]<std::size_t... k>(std::index_sequence<k...>) {
+        const auto byColumns = [&]<std::size_t bColumns, std::size_t... k>(std::index_sequence<k...>) {
             // The count of a's limbs as a constant: the first that matches.
             // Written out here: the same fold in a helper of its own took
             // 1.15-1.48 times as long (6 to 22 limbs by two to four).
             const auto take = [&]<std::size_t count>() {
-                block = columnProduct<count, shortLimbs>(aLimbs, b.limb, length);
+                block = columnProduct<count, bColumns>(aLimbs, b.limb, length);
                 return true;
             };
             static_cast<void>(((aLength == shortLimbs + 1 + k && take.template operator()<shortLimbs + 1 + k>()) || ...));
-        }(std::make_index_sequence<thinColumnsLimbs - shortLimbs>{});
+        };
+        if (bCount == 2 && aLength <= twoLimbColumnsLimbs) {
+            byColumns.template operator()<2>(std::make_index_sequence<twoLimbColumnsLimbs - shortLimbs>{});
+        } else {
+            byColumns.template operator()<shortLimbs>(std::make_index_sequence<thinColumnsLimbs - shortLimbs>{});
+        }
         return wideOnBlock(block, length, negative);
     }
     int limb[shortLimbs];
