@@ -128,7 +128,8 @@ TEST(Differential, EveryOperatorAgreesWithGmp) {
 // heap and held inline.  Every shape on both sides, in both orders.
 TEST(Differential, ProductsByShortValuesAgreeWithGmp) {
     Random rng = seededRandom();
-    const std::size_t longLengths[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 20, 21, 22, 23, 24, 47, 48, 71, 72, 100};
+    const std::size_t longLengths[] = {5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                       19, 20, 21, 22, 23, 24, 47, 48, 71, 72, 100};
     for (const std::size_t aLength : longLengths) {
         for (std::size_t bLength = 2; bLength <= 5 && !::testing::Test::HasFailure(); ++bLength) {
             for (const Shape aShape : allShapes) {
