@@ -719,14 +719,14 @@ std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* li
 // limbs, and 1.04-1.15 times for those from 20 to 24).
 constexpr std::size_t thinColumnsLimbs = 22;
 // For a b of two limbs, up to this many limbs, by columns of two limbs
-// rather than of b padded to four: 0.78-0.88 of the time of those columns
-// from 6 to 11 limbs, and 0.75-0.96 of the AVX-512 product by two limbs
-// from 12 to 20, level at 21 and 22 (a harness as above, both orders).
+// rather than of b padded to four: 0.81-0.93 of the time of those columns
+// from 6 to 11 limbs, and 0.79-0.97 of the AVX-512 product by two limbs
+// from 12 to 19, 1.01-1.04 times at 20 (a harness as above, both orders).
 // Past it, where the machine has AVX-512, the product by two limbs takes
-// them (0.81-0.91 of the time of the columns of four, and of the general
-// path beyond 22 limbs, from 12 to 56 limbs).  The columns of two add 12 KB
-// of code.
-constexpr std::size_t twoLimbColumnsLimbs = 20;
+// them (measured before: 0.81-0.91 of the time of the columns of four, and
+// of the general path beyond 22 limbs, from 12 to 56 limbs).  The columns
+// of two add 11 KB of code.
+constexpr std::size_t twoLimbColumnsLimbs = 19;
 
 // The length of a product of magnitudes in normal form written in `length`
 // limbs, length or length - 1 (it is at least B^(length - 2)).
@@ -737,9 +737,11 @@ std::uint32_t productLength(const int* limb, std::size_t length) {
 // The product of a of aCount limbs and b of bCount, in normal form (short
 // ones padded with zero limbs), neither 0 and one of them of at least five
 // limbs, in a new block: at least 10^36, so five limbs or more, whose number
-// goes to `length`.
+// goes to `length`.  Inlined wherever it is used: out of line, as a
+// function of two callers, fiveByShort's product by two limbs took 1.05
+// times as long.
 template <std::size_t aCount, std::size_t bCount>
-int* columnProduct(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t& length) {
+BIGINT_INLINE int* columnProduct(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t& length) {
     int* limb = LimbVector::newBlock(aCount + bCount);
     std::size_t filled = shortColumns<aCount, bCount>(a, b, limb);
     while (limb[filled - 1] == 0) {
@@ -757,6 +759,26 @@ int* columnProduct(const int* a, std::size_t aLength, const int* b, std::size_t 
     std::copy(a, a + aLength, aLimbs);
     std::copy(b, b + bLength, bLimbs);
     return columnProduct<count, count>(aLimbs, bLimbs, length);
+}
+
+// a[0 .. aLength) by the limbs low and high by those columns, for aLength
+// from five to twoLimbColumnsLimbs, into a new block; length takes the
+// product's.  Out of line, with the factor by value: inlined in
+// multiplyByShort, or handed b's limbs by address, it made the caller keep
+// them in memory on every path, and the products by three and four limbs
+// took 1.02-1.07 times as long.
+[[gnu::noinline]] int* twoLimbColumns(const std::uint32_t* a, std::size_t aLength, std::uint32_t low,
+                                      std::uint32_t high, std::uint32_t& length) {
+    const std::uint32_t b[] = {low, high};
+    int* block = nullptr;
+    [&]<std::size_t... k>(std::index_sequence<k...>) {
+        const auto take = [&]<std::size_t count>() {
+            block = columnProduct<count, 2>(a, b, length);
+            return true;
+        };
+        static_cast<void>(((aLength == shortLimbs + 1 + k && take.template operator()<shortLimbs + 1 + k>()) || ...));
+    }(std::make_index_sequence<twoLimbColumnsLimbs - shortLimbs>{});
+    return block;
 }
 
 }  // namespace
@@ -874,21 +896,20 @@ InfInt InfInt::multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Pa
         std::uint32_t length = 0;
         int* block = nullptr;
         const auto* aLimbs = reinterpret_cast<const std::uint32_t*>(a);
-        const auto byColumns = [&]<std::size_t bColumns, std::size_t... k>(std::index_sequence<k...>) {
+        if (bCount == 2 && aLength <= twoLimbColumnsLimbs) {
+            block = twoLimbColumns(aLimbs, aLength, b.limb[0], b.limb[1], length);
+            return wideOnBlock(block, length, negative);
+        }
+        [&]<std::size_t... k>(std::index_sequence<k...>) {
             // The count of a's limbs as a constant: the first that matches.
             // Written out here: the same fold in a helper of its own took
             // 1.15-1.48 times as long (6 to 22 limbs by two to four).
             const auto take = [&]<std::size_t count>() {
-                block = columnProduct<count, bColumns>(aLimbs, b.limb, length);
+                block = columnProduct<count, shortLimbs>(aLimbs, b.limb, length);
                 return true;
             };
             static_cast<void>(((aLength == shortLimbs + 1 + k && take.template operator()<shortLimbs + 1 + k>()) || ...));
-        };
-        if (bCount == 2 && aLength <= twoLimbColumnsLimbs) {
-            byColumns.template operator()<2>(std::make_index_sequence<twoLimbColumnsLimbs - shortLimbs>{});
-        } else {
-            byColumns.template operator()<shortLimbs>(std::make_index_sequence<thinColumnsLimbs - shortLimbs>{});
-        }
+        }(std::make_index_sequence<thinColumnsLimbs - shortLimbs>{});
         return wideOnBlock(block, length, negative);
     }
     int limb[shortLimbs];
