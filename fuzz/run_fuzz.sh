@@ -28,16 +28,30 @@ cp -n "$here"/corpus/* "$scratch"/ 2>/dev/null || true
 
 log="$work/last_run.log"
 echo "Fuzzing for ${seconds}s; log in $log"
+# With -jobs=N each worker logs to fuzz-<k>.log in the working directory:
+# that is the build tree here, cleared of an earlier run's workers.
+rm -f "$work"/fuzz-*.log
 set +e
-ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
-UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-  "$work/differential_fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "$@" "$scratch" >"$log" 2>&1
+(
+  cd "$work"
+  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
+  UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+    "$work/differential_fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+      -artifact_prefix="$artifacts/" "$@" "$scratch" >"$log" 2>&1
+)
 status=$?
 set -e
 
 tail -n 25 "$log"
-runs="$(grep -Eo 'Done [0-9]+ runs' "$log" | tail -n 1 || true)"
+workers=("$work"/fuzz-*.log)
+if [[ -e "${workers[0]}" ]]; then
+  # The run's count is the sum of the workers' own.
+  total="$(awk 'match($0, /Done [0-9]+ runs/) { split(substr($0, RSTART, RLENGTH), w, " "); sum += w[2] }
+               END { print sum + 0 }' "${workers[@]}")"
+  runs="Done $total runs (${#workers[@]} workers)"
+else
+  runs="$(grep -Eo 'Done [0-9]+ runs' "$log" | tail -n 1 || true)"
+fi
 if [[ $status -eq 0 && -n "$runs" ]]; then
   echo "No findings. $runs in ${seconds}s."
 else
