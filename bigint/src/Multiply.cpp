@@ -791,9 +791,7 @@ InfInt InfInt::wideOnBlock(int* block, std::uint32_t count, bool negative) noexc
     return value;
 }
 
-InfInt InfInt::shortProduct(ShortLimbs::Packed aWords, ShortLimbs::Packed bWords, bool negative) {
-    const ShortLimbs a = ShortLimbs::of(aWords);
-    const ShortLimbs b = ShortLimbs::of(bWords);
+InfInt InfInt::shortProduct(const ShortLimbs& a, const ShortLimbs& b, bool negative) {
     // The columns go straight into a new block, which the header's case, a
     // product of five limbs or more, keeps: 248 instructions a product of
     // three limbs and 288 of four (callgrind) instead of 271 and 308 with the
@@ -816,13 +814,20 @@ InfInt InfInt::shortProduct(ShortLimbs::Packed aWords, ShortLimbs::Packed bWords
     return wideOnBlock(limb, static_cast<std::uint32_t>(length), negative);  // past 2^64
 }
 
+// The product above made here in full, the columns too, with the limbs in
+// registers.  Called, it took them through the stack, and three and four
+// limbs took 1.06 and 1.21 times as long as with the packed limbs before.
+[[gnu::flatten]] InfInt InfInt::shortProduct(const LimbVector& aLimbs, const LimbVector& bLimbs, bool negative) {
+    return shortProduct(ShortLimbs::of(aLimbs), ShortLimbs::of(bLimbs), negative);
+}
+
 InfInt InfInt::multiplyLarge(const InfInt& a, const InfInt& b) {
     ShortLimbs aLimbs;
     ShortLimbs bLimbs;
     std::size_t aCount;
     std::size_t bCount;
     if (loadShort(a, aLimbs.limb, aCount) && loadShort(b, bLimbs.limb, bCount)) {
-        return shortProduct(aLimbs.packed(), bLimbs.packed(), a.nonNegative != b.nonNegative);
+        return shortProduct(aLimbs, bLimbs, a.nonNegative != b.nonNegative);
     }
     // A value of five limbs held inline has no note, so the header sends its
     // products here but for those by one of up to four held inline with a

@@ -715,9 +715,10 @@ private:
         // The limbs two to a word, for calls out of line, which take them in
         // two registers.  Handed over as four limbs, they were gathered in a
         // vector register and stored, and the call loaded them back as two
-        // words.  Packed by shifts: `a * b` at 3 and 4 limbs took 0.80-0.86 of
-        // the time, and `a + b` and `a * int` at 4 limbs with a fifth limb
-        // 0.82-0.88 (bench/bigint_bench, alternating short runs).
+        // words.  Packed by shifts: `a + b` and `a * int` at 4 limbs with a
+        // fifth limb took 0.82-0.88 of the time (bench/bigint_bench,
+        // alternating short runs), and `a * b` at 3 and 4 limbs 0.80-0.86,
+        // which now passes the values' limbs by address (multiplyShort).
         struct Packed {
             std::uint64_t low;
             std::uint64_t high;
@@ -987,14 +988,16 @@ private:
     }
 
     // The same for values held inline with notes whose product is too long
-    // for the above: made out of line from their limbs alone, which go in
-    // registers.
+    // for the above: made out of line from their limbs, read where they lie.
+    // 220 and 270 instructions a product of three and four limbs instead of
+    // 248 and 288 with the limbs packed into registers here and unpacked
+    // there (callgrind), 0.94 and 0.98 of the time (bench/bigint_bench, five
+    // alternating rounds).
     BIGINT_INLINE static bool multiplyShort(const InfInt& a, const InfInt& b, InfInt& out) {
         if (!a.limbs.hasNote() || !b.limbs.hasNote() || !a.limbs.isInline() || !b.limbs.isInline()) {
             return false;
         }
-        out = shortProduct(ShortLimbs::of(a.limbs).packed(), ShortLimbs::of(b.limbs).packed(),
-                           a.isNegative() != b.isNegative());
+        out = shortProduct(a.limbs, b.limbs, a.isNegative() != b.isNegative());
         return true;
     }
 
@@ -1236,7 +1239,12 @@ private:
     // multiplied, with the sign negative unless the product is zero.
     static InfInt multiplyMagnitudes(const int* a, std::size_t aLength, const int* b, std::size_t bLength,
                                      bool negative);
-    static InfInt shortProduct(ShortLimbs::Packed a, ShortLimbs::Packed b, bool negative);
+    // a * b for short values in normal form whose product has five limbs or
+    // more, or for any short values when they are not in normal form; the
+    // sign negative unless the product is zero.
+    static InfInt shortProduct(const ShortLimbs& a, const ShortLimbs& b, bool negative);
+    // The same for the limbs of two values held inline with notes.
+    static InfInt shortProduct(const LimbVector& a, const LimbVector& b, bool negative);
     // The same for a[0 .. aLength) by the limbs of a short value in normal
     // form, not 0.
     static InfInt multiplyByShort(const int* a, std::size_t aLength, ShortLimbs::Packed b, bool negative);
