@@ -752,7 +752,14 @@ private:
         }
         // The steps below are written out limb by limb: a loop that the
         // compiler keeps as a loop indexes the limbs and puts all three values
-        // in memory, and branches on every carry.  The carries select by mask.
+        // in memory, and branches on every carry.  Each limb is the smaller of
+        // two candidates, of which the wrong one has wrapped past 2^32 -
+        // limbBase, which compilers make a conditional move: `a + b` at three
+        // and four limbs took 95 instructions a step instead of 107 with the
+        // limb selected by a mask (callgrind), and 0.83-0.84 of the time;
+        // `a - b` 116 instead of 122, 0.94 of the time at three limbs and 1.07
+        // times at four (bench/bigint_bench, three alternating rounds).
+        // Written as a choice on the carry, the limb was a branch.
 
         // sum = a + b; false when it carries out of the fourth limb.
         BIGINT_INLINE static bool add(const ShortLimbs& a, const ShortLimbs& b, ShortLimbs& sum) noexcept {
@@ -774,13 +781,15 @@ private:
         }
         BIGINT_INLINE static std::uint32_t addLimb(std::uint32_t a, std::uint32_t b, std::uint32_t& carry) noexcept {
             const std::uint32_t total = a + b + carry;
+            const std::uint32_t reduced = total - static_cast<std::uint32_t>(limbBase);
             carry = static_cast<std::uint32_t>(total >= static_cast<std::uint32_t>(limbBase));
-            return total - ((0u - carry) & static_cast<std::uint32_t>(limbBase));
+            return std::min(total, reduced);
         }
         BIGINT_INLINE static std::uint32_t subtractLimb(std::uint32_t a, std::uint32_t b, std::uint32_t& borrow) noexcept {
             const std::uint32_t taken = b + borrow;
+            const std::uint32_t difference = a - taken;  // wraps past 2^32 - limbBase when it borrows
             borrow = static_cast<std::uint32_t>(a < taken);
-            return a - taken + ((0u - borrow) & static_cast<std::uint32_t>(limbBase));
+            return std::min(difference, difference + static_cast<std::uint32_t>(limbBase));
         }
         // product = a * factor for factor at most 2^31; returns the carry out
         // of the fourth limb, at most 2^31 + 1.  A limb times the factor, plus
@@ -813,14 +822,14 @@ private:
         // Makes these limbs and `fifth` (not 0, below limbBase) out's
         // magnitude, negative when `negative`: held inline without a note, as
         // the invariant says, or in out's heap block, which always has room
-        // for them, with one.
+        // for them, with one.  The four limbs are stored apart: gathered in a
+        // vector register and stored at once, they took `a += b` at four
+        // limbs, whose next step reads them, to 1.26 times the time.
         BIGINT_INLINE void storeWithFifthIn(InfInt& out, std::uint32_t fifth, bool negative) const noexcept {
             static_assert(LimbVector::inlineCapacity >= 5, "room for a fifth limb in every storage");
             out.limbs.setShortSize(5);
-            out.limbs.setLimb(0, static_cast<int>(limb[0]));
-            out.limbs.setLimb(1, static_cast<int>(limb[1]));
-            out.limbs.setLimb(2, static_cast<int>(limb[2]));
-            out.limbs.setLimb(3, static_cast<int>(limb[3]));
+            out.limbs.setLimbsApart(static_cast<int>(limb[0]), static_cast<int>(limb[1]), static_cast<int>(limb[2]),
+                                    static_cast<int>(limb[3]));
             out.limbs.setLimb(4, static_cast<int>(fifth));
             out.limbs.setNote(out.limbs.isInline() ? LimbVector::noNote : wideNote);
             out.nonNegative = !negative;

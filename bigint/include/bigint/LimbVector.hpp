@@ -286,6 +286,16 @@ public:
         }
     }
 
+    // setLimb() for limbs 0, 1, ... in turn, each stored on its own.  Left
+    // to itself, a compiler may gather such limbs in a vector register and
+    // store them at once, and the next operation on the value, which reads
+    // them one by one, then waits for that store.
+    template <class... Limb>
+    BIGINT_INLINE void setLimbsApart(Limb... values) noexcept {
+        std::uint32_t k = 0;
+        ((k != 0 ? separateStores() : void(), setLimb(k++, values)), ...);
+    }
+
     // data() for a sequence known to be inline, or known to be on the heap
     // (as every sequence longer than the inline buffer is): no test, and no
     // pointer to the inline limbs.
