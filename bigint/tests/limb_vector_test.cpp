@@ -204,6 +204,7 @@ TEST(LimbVector, NoteFollowsTheContents) {
         {"initializer list", [](LimbVector& v) { v = {7}; }},
         {"std::vector", [](LimbVector& v) { v = std::vector<int>{7}; }},
         {"setLimb", [](LimbVector& v) { v.setLimb(0, 7); }},
+        {"setLimbsApart", [](LimbVector& v) { v.setLimbsApart(7, 8); }},
         {"setShortSize", [](LimbVector& v) { v.setShortSize(1); }},
         {"resizeShort", [](LimbVector& v) { v.resizeShort(1)[0] = 7; }},
     };
