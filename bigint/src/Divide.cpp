@@ -55,7 +55,11 @@
 //     digits in pairs: the window u[j-1 .. j+n] of n+2 digits, below
 //     C^2 * v, gives an estimate of two digits from its top four digits by
 //     the top two of v, never too small and at most two too large, and one
-//     pass of multiply and subtract takes both off (see dividePair).
+//     pass of multiply and subtract takes both off (see dividePair).  A
+//     quotient asked for alone with an odd number of digits comes from
+//     U * C, one digit more, so that the digits go in pairs to the end, and
+//     the last pair, whose lower digit is not wanted, is mostly its
+//     estimate alone (see divideDigits).
 //
 //  5. The remaining u[0 .. n-1], back in limbs less the padded one, divided
 //     by d is the remainder.
@@ -542,6 +546,22 @@ BIGINT_INLINE std::uint64_t divideStep(std::uint64_t* window, const std::uint64_
     return qhat;
 }
 
+// The estimate of a pair of quotient digits below: floor(U1 / V1) for the
+// window's top four digits U1 and the divisor's top two V1 (top).
+struct DigitPair {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+BIGINT_INLINE DigitPair estimatePair(const std::uint64_t* window, std::size_t n, const WideDivisor& top) {
+    const uint128 head = uint128{window[n + 1]} * baseSquared + window[n];
+    if (head >= top.value()) {
+        return {baseSquared - 1, baseSquared - 1};  // U1 / V1 is C^2 or more
+    }
+    uint128 rest = head;
+    const std::uint64_t high = top.wideStep(rest, window[n - 1]);  // the top of v is at least C^2 / 2
+    return {top.wideStep(rest, window[n - 2]), high};
+}
+
 // Two quotient digits at once, for divisors of two digits or more: the
 // window w holds n + 2 digits, below C^2 * V.  The pair is estimated as a
 // whole and taken off in one pass, where one digit at a time would pass over
@@ -562,18 +582,12 @@ BIGINT_INLINE std::uint64_t divideStep(std::uint64_t* window, const std::uint64_
 //    / C), 0 to 5, times C brings it into range, and the carry stays below
 //    2C + 5.  k comes from a division by the constant, a multiplication,
 //    which takes fewer instructions than five comparisons.
-void dividePair(std::uint64_t* window, const std::uint64_t* v, std::size_t n, const WideDivisor& top,
-                std::uint64_t* quotient) {
-    std::uint64_t high;
-    std::uint64_t low;
-    const uint128 head = uint128{window[n + 1]} * baseSquared + window[n];
-    if (head >= top.value()) {
-        high = low = baseSquared - 1;  // U1 / V1 is C^2 or more
-    } else {
-        uint128 rest = head;
-        high = top.wideStep(rest, window[n - 1]);  // the top of v is at least C^2 / 2
-        low = top.wideStep(rest, window[n - 2]);
-    }
+//
+// Inlined in both forms of divideDigits: called from them, it took every
+// paired division 1.02-1.05 times as long.
+BIGINT_INLINE void dividePair(std::uint64_t* window, const std::uint64_t* v, std::size_t n, const WideDivisor& top,
+                              std::uint64_t* quotient) {
+    const auto [low, high] = estimatePair(window, n, top);
     quotient[0] = low;
     quotient[1] = high;
 
@@ -617,11 +631,36 @@ constexpr std::size_t pairedStepMinimum = 8;
 // u[0 .. n-1], zero digits above it.  The digits go in pairs from the top
 // for divisors of pairedStepMinimum digits or more, and one at a time
 // otherwise and for the last of an odd count.
+//
+// With lowestEstimated, for the quotient alone: u holds U * C, m is even
+// and the divisor's digits go in pairs, and the top m - 1 digits written to
+// q are floor(U / V), and the lowest is not wanted.  The lowest pair, the
+// last digit of the quotient and the one not wanted, is its estimate alone
+// when that lower digit is at least 2, as the estimate is at most two above
+// the pair, and is made in full otherwise (as for an exact quotient, whose
+// lower digit is 0); u is then left in no particular state.  It serves an
+// odd number of quotient digits, where the division would end with a digit
+// by itself, one more pass over the divisor and a hardware division before
+// it: `a / b` of 28 by 20 limbs (five digits by ten) took 2075 instructions
+// instead of 2425 (callgrind) and 0.89 of the time, 24 to 48 by 16 to 28
+// limbs with an odd number of quotient digits 0.90-0.93, and other shapes
+// the same (a harness of `r = a / b`, three alternating rounds, the best of
+// each).
+template <bool lowestEstimated = false>
 void divideDigits(std::uint64_t* u, std::size_t m, const std::uint64_t* v, std::size_t n, std::uint64_t* q) {
     std::size_t j = m;
     if (n >= pairedStepMinimum) {
         const WideDivisor top(uint128{v[n - 1]} * baseSquared + v[n - 2]);
         for (; j >= 2; j -= 2) {
+            if constexpr (lowestEstimated) {
+                if (j == 2) {
+                    if (const auto [low, high] = estimatePair(u, n, top); low >= 2) {
+                        q[0] = low;
+                        q[1] = high;
+                        return;
+                    }
+                }
+            }
             dividePair(u + j - 2, v, n, top, q + j - 2);
         }
     }
@@ -1021,6 +1060,14 @@ void kernels::divide(const int* u, std::size_t uLength, const int* v, std::size_
             }
         }
         fromPairs(quotient, uLength - n + 1, q, 0);
+        return;
+    }
+    if (remainder == nullptr && m % 2 != 0 && vDigits >= pairedStepMinimum) {
+        // The quotient alone, of an odd number of digits, from U * C.
+        uWork[0] = 0;
+        toPairs(uWork + 1, uDigits, u, uLength, pad, d);
+        divideDigits<true>(uWork, m + 1, vWork, vDigits, q);
+        fromPairs(quotient, uLength - n + 1, q + 1, 0);
         return;
     }
     toPairs(uWork, uDigits, u, uLength, pad, d);

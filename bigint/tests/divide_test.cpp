@@ -439,13 +439,16 @@ TEST(Divide, RecursiveMethodAgreesWithGmp) {
 // just below b when the estimate is high), q' * b is compared with the
 // dividend.  Quotients of all 999999999 and just below over remainders of
 // b - 1, 0 and 1, and random quotients over b - 1 and 0, for balanced, short
-// and long quotients past the recursion's threshold.
+// and long quotients past the recursion's threshold, and below it for
+// divisors of eight digits and more, whose last pair of quotient digits is
+// estimated the same way when the quotient has an odd number of digits.
 TEST(Divide, QuotientAloneAtTheEdgesOfItsEstimate) {
     struct Lengths {
         std::size_t divisorLimbs;
         std::size_t quotientLimbs;
     };
-    const Lengths shapes[] = {{24, 24}, {25, 26}, {40, 40}, {60, 33}, {31, 90}, {100, 100}, {257, 256}, {300, 700}};
+    const Lengths shapes[] = {{24, 24},   {25, 26}, {40, 40}, {60, 33}, {31, 90}, {100, 100}, {257, 256},
+                              {300, 700}, {16, 3},  {17, 8},  {20, 9},  {21, 12}, {28, 20},   {30, 25}};
     Random rng = seededRandom();
     for (const Lengths& shape : shapes) {
         for (int round = 0; round < 12 && !::testing::Test::HasFailure(); ++round) {
