@@ -317,10 +317,9 @@ TEST(Differential, FiveLimbValuesHeldInlineStepInPlace) {
     const mpz_class two64 = power(2, 64);
     // Five-limb values as the operators make them: sums of two values of
     // four limbs and products of one by an int that carry into a fifth limb.
-    std::vector<InfInt> fives = {
-        withNote(fromMpz(base36 - 1)) + InfInt(1), withNote(fromMpz(base36 - 1)) + withNote(fromMpz(base36 - 1)),
-        withNote(fromMpz(base36 - 1)) + withNote(fromMpz(two64 + 12345)), withNote(fromMpz(base36 - 1)) * 1000000000,
-        withNote(fromMpz(base36 - 1)) * -999999999};
+    const InfInt nines = withNote(fromMpz(base36 - 1));
+    std::vector<InfInt> fives = {nines + InfInt(1), nines + nines, nines + withNote(fromMpz(two64 + 12345)),
+                                 nines * 1000000000, nines * -999999999};
     for (const InfInt& five : fives) {
         ASSERT_TRUE(five.limbs.isInline() && five.limbs.size() == 5 && !five.limbs.hasNote()) << describe(five);
         const mpz_class x = toMpz(five);
