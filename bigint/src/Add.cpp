@@ -28,8 +28,11 @@ struct Combined {
 
 // x + y into result, which has room for max(x.length, y.length) + 1 limbs
 // and may be the storage of x or y, as the kernels read every limb before
-// they write it.
-Combined combine(const Signed& x, const Signed& y, int* result) noexcept {
+// they write it.  Inlined in its three callers: called, it took the views
+// through the stack, and `a + b` at 10 limbs took 310 instructions a step
+// instead of 289 (callgrind), and `a + b` and `a - b` at 10 and 100 limbs
+// 1.05-1.10 times as long (bench/bigint_bench, three alternating rounds).
+BIGINT_INLINE Combined combine(const Signed& x, const Signed& y, int* result) noexcept {
     const std::size_t longest = std::max(x.length, y.length);
     if (x.negative == y.negative) {
         const Signed& longer = x.length >= y.length ? x : y;
