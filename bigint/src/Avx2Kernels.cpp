@@ -103,7 +103,8 @@ BIGINT_AVX2 inline __m256i borrowed(__m256i differences, unsigned& borrows) {
 // (a masked one would wait for stores in flight past them, see loadLanes8 in
 // Avx512Kernels.cpp), and that block is read before anything is stored, as
 // in place the stores of the blocks below it would reach into what it
-// reads.
+// reads.  In place, a tail of up to inPlaceTailLimbs goes to the portable
+// loop instead (see Kernels.hpp).
 template <bool subtracting>
 BIGINT_AVX2 int sweep(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     if (bLength < 8) {
@@ -113,13 +114,20 @@ BIGINT_AVX2 int sweep(int* out, const int* a, std::size_t aLength, const int* b,
     const auto combine = [&carries](__m256i x, __m256i y) BIGINT_AVX2 {
         return subtracting ? borrowed(_mm256_sub_epi32(x, y), carries) : carried(_mm256_add_epi32(x, y), carries);
     };
+    std::size_t i = 0;
+    const auto wholeBlocks = [&]() BIGINT_AVX2 {
+        for (; i + 8 <= bLength; i += 8) {
+            store(out + i, combine(load(a + i), load(b + i)));
+        }
+    };
+    if ((out == a || out == b) && bLength % 8 <= inPlaceTailLimbs) {
+        wholeBlocks();
+        return portable::finishSum<subtracting>(out, a, aLength, b, bLength, i, carries >> 8);
+    }
     const std::size_t last = bLength - 8;
     const __m256i lastOfA = load(a + last);
     const __m256i lastOfB = load(b + last);
-    std::size_t i = 0;
-    for (; i + 8 <= bLength; i += 8) {
-        store(out + i, combine(load(a + i), load(b + i)));
-    }
+    wholeBlocks();
     if (i != bLength) {
         carries = carriesFrom(carries, last + 8 - i);
         store(out + last, combine(lastOfA, lastOfB));

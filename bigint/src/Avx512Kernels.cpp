@@ -333,7 +333,8 @@ inline unsigned carriesFrom(unsigned carries, std::size_t lanes) { return ((carr
 }  // namespace
 
 // avx2::add and avx2::subtract sixteen limbs a step, the last block
-// overlapping the one below as there; shorter operands go to those.
+// overlapping the one below as there (and in place a short tail going to
+// the portable loop); shorter operands go to those.
 template <bool subtracting>
 BIGINT_AVX512 int sweep(int* out, const int* a, std::size_t aLength, const int* b, std::size_t bLength) {
     if (bLength < 16) {
@@ -343,13 +344,20 @@ BIGINT_AVX512 int sweep(int* out, const int* a, std::size_t aLength, const int* 
     const auto combine = [&carries](__m512i x, __m512i y) BIGINT_AVX512 {
         return settle<subtracting>(subtracting ? _mm512_sub_epi32(x, y) : _mm512_add_epi32(x, y), carries);
     };
+    std::size_t i = 0;
+    const auto wholeBlocks = [&]() BIGINT_AVX512 {
+        for (; i + 16 <= bLength; i += 16) {
+            _mm512_storeu_si512(out + i, combine(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i)));
+        }
+    };
+    if ((out == a || out == b) && bLength % 16 <= inPlaceTailLimbs) {
+        wholeBlocks();
+        return portable::finishSum<subtracting>(out, a, aLength, b, bLength, i, carries >> 16);
+    }
     const std::size_t last = bLength - 16;
     const __m512i lastOfA = _mm512_loadu_si512(a + last);
     const __m512i lastOfB = _mm512_loadu_si512(b + last);
-    std::size_t i = 0;
-    for (; i + 16 <= bLength; i += 16) {
-        _mm512_storeu_si512(out + i, combine(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i)));
-    }
+    wholeBlocks();
     if (i != bLength) {
         carries = carriesFrom(carries, last + 16 - i);
         _mm512_storeu_si512(out + last, combine(lastOfA, lastOfB));

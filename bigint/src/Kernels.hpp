@@ -216,6 +216,20 @@ int finishSum(int* out, const int* a, std::size_t aLength, const int* b, std::si
 }
 }  // namespace portable
 
+// The vector sums and differences end with a block that overlaps the one
+// below when the length is not a multiple of theirs.  In place, the next
+// operation on the same limbs then loads a block that two stores still in
+// flight have written, which the processor cannot forward from them: the
+// load waits until they reach the cache.  So in place a tail of up to this
+// many limbs goes to the portable loop instead, which reads and writes it as
+// the next operation's tail will again.  `a += b` took 0.78-0.89 of the
+// time with tails of one and two limbs from 9 to 26 limbs, 0.87-0.99 with
+// tails of three (to 43), and 0.90-0.97 from 49 to 67; tails of four came
+// out at 0.88-1.07 and longer ones at up to 1.16 times (a harness of
+// alternating `x += b` and `x += -b`, five alternating rounds, the best of
+// each).
+inline constexpr std::size_t inPlaceTailLimbs = 3;
+
 // The same loops eight limbs at a time in the 256-bit registers of AVX2
 // (Avx2Kernels.cpp); same contracts, with multiplyByLimb for factors below
 // the base only.  available() tells whether this machine has AVX2; where it

@@ -135,15 +135,15 @@ void checkPlacements(SumKernel kernel, int sign, const std::vector<int>& a, cons
 
 void PrintTo(const KernelSet& set, std::ostream* out) { *out << set.name; }
 
-// Lengths around the vector loops' blocks of eight and sixteen limbs, around
-// the 64 columns that one pass of the product's carries covers, and a few
-// long ones.
+// Lengths around the vector loops' blocks of eight and sixteen limbs (with
+// the tails that go to the portable loop in place), around the 64 columns
+// that one pass of the product's carries covers, and a few long ones.
 std::vector<std::size_t> kernelLengths() {
     std::vector<std::size_t> result;
     for (std::size_t n = 1; n <= 34; ++n) {
         result.push_back(n);
     }
-    for (std::size_t n : {55, 56, 57, 63, 64, 65, 100, 257}) {
+    for (std::size_t n : {49, 50, 51, 52, 55, 56, 57, 63, 64, 65, 100, 257}) {
         result.push_back(n);
     }
     return result;
