@@ -222,9 +222,9 @@ int finishSum(int* out, const int* a, std::size_t aLength, const int* b, std::si
 // flight have written, which the processor cannot forward from them: the
 // load waits until they reach the cache.  So in place a tail of up to this
 // many limbs goes to the portable loop instead, which reads and writes it as
-// the next operation's tail will again.  `a += b` took 0.78-0.89 of the
-// time with tails of one and two limbs from 9 to 26 limbs, 0.87-0.99 with
-// tails of three (to 43), and 0.90-0.97 from 49 to 67; tails of four came
+// the next operation's tail will again.  `a += b` took 0.76-0.89 of the
+// time with tails of one and two limbs from 9 to 26 limbs, 0.80-0.99 with
+// tails of three (to 43), and 0.88-0.97 from 49 to 67; tails of four came
 // out at 0.88-1.07 and longer ones at up to 1.16 times (a harness of
 // alternating `x += b` and `x += -b`, five alternating rounds, the best of
 // each).
