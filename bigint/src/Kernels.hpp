@@ -224,8 +224,9 @@ int finishSum(int* out, const int* a, std::size_t aLength, const int* b, std::si
 // many limbs goes to the portable loop instead, which reads and writes it as
 // the next operation's tail will again.  `a += b` took 0.76-0.89 of the
 // time with tails of one and two limbs from 9 to 26 limbs, 0.80-0.99 with
-// tails of three (to 43), and 0.88-0.97 from 49 to 67; tails of four came
-// out at 0.88-1.07 and longer ones at up to 1.16 times (a harness of
+// tails of three (to 43), and 0.88-0.97 from 49 to 67.  Tails of four sent
+// there too came out at 0.88-1.07 of the time, and longer ones at up to
+// 1.16 times with AVX2's blocks and 1.50 with AVX-512's (a harness of
 // alternating `x += b` and `x += -b`, five alternating rounds, the best of
 // each).
 inline constexpr std::size_t inPlaceTailLimbs = 3;
