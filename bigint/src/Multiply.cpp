@@ -635,10 +635,10 @@ namespace {
 
 // Operands of up to four limbs, whose product the header could not hold,
 // of up to eight, a of up to thinColumnsLimbs limbs by a b of up to four or
-// five, and of nine or ten by up to eight: column k of the product collects
-// at most eight limb products below 10^18 and a carry of at most 8 * 10^9,
-// so every column sum is below 8 * 10^18 < 2^63 and splits into a limb and
-// a carry by quotientByLimbBase.  When neither
+// five, and of nine or ten by up to ten: column k of the product collects
+// at most ten limb products below 10^18 and a carry below 10^10, so every
+// column sum is below 10^19 + 10^10 < 1.2 * 10^19 and splits into a limb
+// and a carry by quotientByLimbBase.  When neither
 // operand has a fourth limb, the columns of three limbs do: nine products
 // in five columns instead of sixteen in seven, and two divisions fewer in
 // the chain of carries.
@@ -650,13 +650,14 @@ namespace {
 // 23 ns where 8 by 4 took 11 (a harness).  Unrolled whole: GCC left the
 // rows and the carries of 15 limbs and more as loops (a product by four
 // limbs 1.2-1.4 times as long), and the rows of 20 limbs and more by five
-// (1.5-1.6 times as long).
+// (1.5-1.6 times as long), and with eight rows unrolled a product of 10 by
+// 10 limbs took twice as long as with all ten.
 template <std::size_t aCount, std::size_t bCount = aCount>
 std::size_t shortColumns(const std::uint32_t* a, const std::uint32_t* b, int* limb) {
-    static_assert(std::min(aCount, bCount) <= 8, "column sums below 8 * B^2 < 2^63");
+    static_assert(std::min(aCount, bCount) <= 10, "column sums within quotientByLimbBase's bound");
     std::uint64_t column[aCount + bCount] = {};
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC unroll 8
+#pragma GCC unroll 10
 #endif
     for (std::size_t j = 0; j < bCount; ++j) {
 #if defined(__GNUC__) && !defined(__clang__)
@@ -963,32 +964,40 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
                                    : columnProduct<8>(a, aLength, b, bLength, columnsLength);
         return wideOnBlock(block, columnsLength, negative);
     }
-    // Nine or ten limbs by up to eight by columns too, the longer operand's
+    // Nine or ten limbs by up to ten by columns too, the longer operand's
     // limbs where they lie (0.80-0.83 of the kernel's time for 9 and 10 by 5
-    // to 8 limbs; at 12 and 14 limbs the compiler makes the 96 and 112
-    // products no longer whole, 1.4-1.9 times as long), and up to
+    // to 8 limbs, 0.73-0.77 for 9 and 10 by 9 and 0.78-0.79 for 10 by 10;
+    // 10 by 9 padded to 10 by 10 took 1.04-1.23 times as long as by nine;
+    // at 11 limbs by 10 and 11 0.91-0.93, and at 12 by 9 and 12 1.03-1.08,
+    // not worth their code; at 12 and 14 by 8 the compiler made the 96 and
+    // 112 products no longer whole, 1.4-1.9 times as long), and up to
     // thinColumnsLimbs limbs by up to five, as by four from the header
     // (columns of five: 0.79-0.80 of the time of eight at 9 and 10 limbs by
     // five, 0.65-0.87 of the kernel's from 11 to 22 limbs, a harness of
     // `a * b`, the best of five rounds).
     if (const std::size_t longer = std::max(aLength, bLength), shorter = std::min(aLength, bLength);
-        longer > 8 && ((longer <= 10 && shorter <= 8) || (shorter <= shortLimbs + 1 && longer <= thinColumnsLimbs))) {
+        longer > 8 && (longer <= 10 || (shorter <= shortLimbs + 1 && longer <= thinColumnsLimbs))) {
         const int* longOne = aLength >= bLength ? a : b;
         const int* shortOne = aLength >= bLength ? b : a;
-        std::uint32_t shortLimbs8[8] = {};
-        std::copy(shortOne, shortOne + shorter, shortLimbs8);
+        std::uint32_t shortPadded[10] = {};
+        std::copy(shortOne, shortOne + shorter, shortPadded);
         std::uint32_t length = 0;
         int* block = nullptr;
         const auto* longLimbs = reinterpret_cast<const std::uint32_t*>(longOne);
         [&]<std::size_t... k>(std::index_sequence<k...>) {
             const auto take = [&]<std::size_t count>() {
                 if constexpr (count <= 10) {
+                    if (shorter > 8) {
+                        block = shorter == 9 ? columnProduct<count, 9>(longLimbs, shortPadded, length)
+                                             : columnProduct<10, 10>(longLimbs, shortPadded, length);
+                        return true;
+                    }
                     if (shorter > shortLimbs + 1) {
-                        block = columnProduct<count, 8>(longLimbs, shortLimbs8, length);
+                        block = columnProduct<count, 8>(longLimbs, shortPadded, length);
                         return true;
                     }
                 }
-                block = columnProduct<count, shortLimbs + 1>(longLimbs, shortLimbs8, length);
+                block = columnProduct<count, shortLimbs + 1>(longLimbs, shortPadded, length);
                 return true;
             };
             static_cast<void>(((longer == 9 + k && take.template operator()<9 + k>()) || ...));

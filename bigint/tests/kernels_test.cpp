@@ -220,13 +220,24 @@ TEST(PortableKernels, ProductsByAWord) {
     }
 }
 
-// The column carries' division by the base, exact below 2^63: quotients
-// at both ends of the range with the rests that put a sum nearest to the
-// next quotient, and random sums.
+// The column carries' division by the base, exact below 1.2 * 10^19 (ten
+// limb products and a carry): quotients at both ends of the range with the
+// rests that put a sum nearest to the next quotient, and random sums.
 TEST(PortableKernels, QuotientByLimbBaseMatchesDivision) {
     constexpr std::uint64_t base = kernels::base;
-    constexpr std::uint64_t limit = std::uint64_t{1} << 63;
-    const std::uint64_t quotients[] = {0, 1, base - 1, base, 8 * base - 1, 8 * base, limit / base - 1, limit / base};
+    constexpr std::uint64_t limit = 12 * base * base;
+    constexpr std::uint64_t quotientAt2to63 = (std::uint64_t{1} << 63) / base;
+    const std::uint64_t quotients[] = {0,
+                                       1,
+                                       base - 1,
+                                       base,
+                                       8 * base - 1,
+                                       8 * base,
+                                       10 * base - 1,
+                                       10 * base,
+                                       quotientAt2to63,
+                                       limit / base - 1,
+                                       limit / base};
     for (std::uint64_t quotient : quotients) {
         for (std::uint64_t rest : {std::uint64_t{0}, std::uint64_t{1}, base - 1}) {
             const std::uint64_t sum = quotient * base + rest;
@@ -238,7 +249,7 @@ TEST(PortableKernels, QuotientByLimbBaseMatchesDivision) {
     EXPECT_EQ(bigint::detail::quotientByLimbBase(limit - 1), (limit - 1) / base);
     Random rng = seededRandom();
     for (int k = 0; k < 1000000; ++k) {
-        const std::uint64_t sum = rng.next() >> 1;
+        const std::uint64_t sum = rng.next() % limit;
         ASSERT_EQ(bigint::detail::quotientByLimbBase(sum), sum / base) << sum;
     }
 }

@@ -42,12 +42,13 @@ BIGINT_INLINE std::uint64_t divide128By64(std::uint64_t high, std::uint64_t low,
 #endif
 }
 
-// floor(sum / 10^9), the limb base, for a sum below 2^63 by one
+// floor(sum / 10^9), the limb base, for a sum below 1.2 * 10^19 by one
 // multiplication, where the compiler's division of any 64-bit value by the
 // constant shifts first: one step less in a chain of carries.  With
 // m = ceil(2^93 / 10^9) and m * 10^9 = 2^93 + e, e = 807006208 < 2^30,
-// sum * m / 2^93 exceeds sum / 10^9 by sum * e / (10^9 * 2^93) < 1 / 10^9,
-// too little to reach the next integer.  (Products by columns 0.87-0.96 of
+// sum * m / 2^93 exceeds sum / 10^9 by sum * e / (10^9 * 2^93), which is
+// below 1 / 10^9 for every sum below 2^93 / e > 1.227 * 10^19: too little
+// to reach the next integer.  (Products by columns 0.87-0.96 of
 // the time with it in their carries, from 5 by 2 to 22 by 4 limbs, and
 // `a * int` at three limbs 0.91, level at two and four.)
 BIGINT_INLINE std::uint64_t quotientByLimbBase(std::uint64_t sum) noexcept {
