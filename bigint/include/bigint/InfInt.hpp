@@ -936,10 +936,31 @@ private:
         return true;
     }
 
+    // The same for a value held inline in five limbs (so without a note) by a
+    // factor other than 0, out of line by value as for `a * b` (fiveByShort):
+    // through the general path's stand-ins, a product of five limbs by an
+    // `int` took 1.19-1.26 times as long (a harness of `r = a * s`, three
+    // alternating rounds); the program's loop, which multiplies nothing,
+    // keeps its machine code.
+    BIGINT_INLINE static bool multiplyFive(const InfInt& a, int factor, InfInt& out) {
+        if (!a.hasFiveInlineLimbs() || factor == 0) {
+            return false;
+        }
+        const auto limb = [&a](std::uint32_t k) {
+            return std::uint64_t{static_cast<std::uint32_t>(a.limbs.inlineLimb(k))};
+        };
+        const std::uint64_t y = intMagnitude(factor);  // two limbs at most
+        const std::uint64_t yHigh = y / limbBase;
+        out = fiveByShort({limb(1) << 32 | limb(0), limb(3) << 32 | limb(2)},
+                          {static_cast<std::uint32_t>(limb(4)), a.isNegative() != (factor < 0)},
+                          {yHigh << 32 | (y - yHigh * limbBase), 0});
+        return true;
+    }
+
     // out = a * factor by the paths above, or out of line (out may be a).
     BIGINT_INLINE static void multiplyByInt(const InfInt& a, int factor, InfInt& out) {
         if (!multiplySmall(a, factor, out) && !multiplyWide(a, factor, out) && !multiplyShort(a, factor, out) &&
-            !multiplyHeld(a, factor, out)) {
+            !multiplyHeld(a, factor, out) && !multiplyFive(a, factor, out)) {
             const Borrowed b(a);
             out = multiplyLarge(b.value, factor);
         }
