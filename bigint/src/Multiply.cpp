@@ -989,7 +989,7 @@ InfInt InfInt::multiplyMagnitudes(const int* a, std::size_t aLength, const int* 
                 if constexpr (count <= 10) {
                     if (shorter > 8) {
                         block = shorter == 9 ? columnProduct<count, 9>(longLimbs, shortPadded, length)
-                                             : columnProduct<10, 10>(longLimbs, shortPadded, length);
+                                             : columnProduct<count, count>(longLimbs, shortPadded, length);
                         return true;
                     }
                     if (shorter > shortLimbs + 1) {
@@ -1059,10 +1059,8 @@ InfInt InfInt::multiplyLarge(const InfInt& a, int factor) {
         productLimbs.storeIn(product, negative);
         return product;
     }
-    if (isFiveHeldInline(a)) {
-        // As multiplyHeld would for the same limbs on the heap.
-        return multiplyLimbs(std::as_const(a.limbs).data(), a.limbs.size(), factor, a.isNegative());
-    }
+    // Five limbs held inline come here only by 0; the header takes them by
+    // other factors (multiplyFive).
     const Operand x(a);
     return multiplyLimbs(x.limbs, x.length, factor, x.negative);
 }

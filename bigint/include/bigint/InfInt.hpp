@@ -946,14 +946,9 @@ private:
         if (!a.hasFiveInlineLimbs() || factor == 0) {
             return false;
         }
-        const auto limb = [&a](std::uint32_t k) {
-            return std::uint64_t{static_cast<std::uint32_t>(a.limbs.inlineLimb(k))};
-        };
         const std::uint64_t y = intMagnitude(factor);  // two limbs at most
         const std::uint64_t yHigh = y / limbBase;
-        out = fiveByShort({limb(1) << 32 | limb(0), limb(3) << 32 | limb(2)},
-                          {static_cast<std::uint32_t>(limb(4)), a.isNegative() != (factor < 0)},
-                          {yHigh << 32 | (y - yHigh * limbBase), 0});
+        out = fiveTimes(a, {yHigh << 32 | (y - yHigh * limbBase), 0}, a.isNegative() != (factor < 0));
         return true;
     }
 
@@ -1063,13 +1058,17 @@ private:
         if (!five.hasFiveInlineLimbs() || !other.limbs.isInline() || !other.limbs.hasNote()) {
             return false;
         }
+        out = fiveTimes(five, ShortLimbs::of(other.limbs).packed(), a.isNegative() != b.isNegative());
+        return true;
+    }
+
+    // fiveByShort for the inline limbs of five, packed here.
+    BIGINT_INLINE static InfInt fiveTimes(const InfInt& five, ShortLimbs::Packed factor, bool negative) {
         const auto limb = [&five](std::uint32_t k) {
             return std::uint64_t{static_cast<std::uint32_t>(five.limbs.inlineLimb(k))};
         };
-        out = fiveByShort({limb(1) << 32 | limb(0), limb(3) << 32 | limb(2)},
-                          {static_cast<std::uint32_t>(limb(4)), a.isNegative() != b.isNegative()},
-                          ShortLimbs::of(other.limbs).packed());
-        return true;
+        return fiveByShort({limb(1) << 32 | limb(0), limb(3) << 32 | limb(2)},
+                           {static_cast<std::uint32_t>(limb(4)), negative}, factor);
     }
 
     // Division of values that fit in 64 bits, by 32-bit division where both fit
